@@ -1,0 +1,166 @@
+// Client side of the embedded suite database: sessions, connection handles,
+// statements with named binds, typed values and engine errors.
+//
+// A connection is identified by a pointer-sized handle. The component that
+// opened it owns it; any other component of the same process may adopt the
+// handle (sharing the very same database session: its session rows, its
+// keyed IN-list, its current company) and later drop it without closing it.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+enum class Type { Null, Number, Text, Date, Binary };
+
+// Calendar date and time with second precision and no time zone, as an
+// Oracle DATE holds it.
+struct DateTime {
+    std::int64_t seconds = 0;  // since 1970-01-01 00:00:00
+
+    static DateTime fromParts(int year, int month, int day, int hour = 0, int minute = 0,
+                              int second = 0);
+    void toParts(int& year, int& month, int& day, int& hour, int& minute, int& second) const;
+    static DateTime now();  // the workstation's local wall clock
+
+    auto operator<=>(const DateTime&) const = default;
+};
+
+using Blob = std::vector<unsigned char>;
+
+class Value {
+public:
+    Value() = default;  // null
+    Value(double number) : m_v(number) {}
+    Value(int number) : m_v(double(number)) {}
+    Value(std::string text) : m_v(std::move(text)) {}
+    Value(const char* text) : m_v(std::string(text)) {}
+    Value(DateTime date) : m_v(date) {}
+    Value(Blob blob) : m_v(std::move(blob)) {}
+
+    Type type() const { return Type(m_v.index()); }
+    bool isNull() const { return m_v.index() == 0; }
+    // Accessors of the stored alternative; a wrong type throws engine::Error.
+    double number() const;
+    const std::string& text() const;
+    DateTime date() const;
+    const Blob& blob() const;
+
+    bool operator==(const Value&) const = default;
+
+private:
+    std::variant<std::monostate, double, std::string, DateTime, Blob> m_v;
+};
+
+struct Column {
+    std::string name;  // as the database reports it (unquoted aliases upper-cased)
+    Type type = Type::Text;  // never Null: known also for computed and all-null columns
+};
+
+// Every failure of the engine or of the database. Database errors carry the
+// Oracle text, e.g. "ORA-01722: invalid number", and its number in code().
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message, int code = 0)
+        : std::runtime_error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+using Handle = void*;
+
+class Connection;
+class SessionImpl;
+
+// A named engine session; connections belong to exactly one session.
+class Session {
+public:
+    static Session& defaultSession();  // "Default"
+    static Session& named(const std::string& name);  // made on first use
+
+    const std::string& name() const;
+
+    // Opens a connection from NAME=VALUE lines: SERVER NAME (the database
+    // file), USER NAME, PASSWORD; other lines are accepted and ignored. Throws
+    // Error (ORA-01017 on a wrong login). The caller owns the handle.
+    Handle open(const std::vector<std::string>& parameters);
+    // Closes a connection opened by open(); an unknown handle throws Error.
+    void close(Handle handle);
+    // The connection behind a handle of this session. A handle of another
+    // session, or an unknown one, throws Error. Adopting does not transfer
+    // ownership: the adopter simply stops using the reference.
+    Connection& adopt(Handle handle);
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+private:
+    explicit Session(std::string name);
+    std::unique_ptr<SessionImpl> d;
+};
+
+class ConnectionImpl;
+
+class Connection {
+public:
+    Handle handle() const;
+    Session& session() const;
+    const std::string& userName() const;  // upper case, as USER reports it
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+private:
+    friend class Session;
+    friend class SessionImpl;
+    friend class Statement;
+    explicit Connection(std::unique_ptr<ConnectionImpl> impl);
+    std::unique_ptr<ConnectionImpl> d;
+};
+
+class StatementImpl;
+
+// One statement in the Oracle dialect. Construction translates it (throwing
+// Error for a statement the database does not understand). Binds are
+// matched by name without regard to case; a name that occurs several times
+// takes one value. Every statement runs in auto-commit mode: it either
+// applies whole or leaves nothing behind.
+class Statement {
+public:
+    Statement(Connection& connection, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Distinct bind names in order of first occurrence, as written (no colon).
+    const std::vector<std::string>& parameterNames() const;
+    void bind(std::string_view name, Value value);  // unknown name throws Error
+    void clearBindings();
+
+    // Runs the statement; a query is then positioned before its first row.
+    // An unbound parameter throws Error (ORA-01008).
+    void execute();
+    bool isQuery() const;
+    int columnCount() const;
+    const Column& column(int index) const;
+    // Advances to the next row; false once past the last one.
+    bool next();
+    const Value& value(int index) const;
+    long long rowsAffected() const;
+
+private:
+    std::unique_ptr<StatementImpl> d;
+};
+
+}  // namespace engine
