@@ -1,0 +1,82 @@
+// The multilingual text dispatcher: numbered languages (1 Portuguese,
+// 2 Spanish, 3 English) and translation tables attached to it; one change
+// of the active language switches every attached table.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace ui {
+
+class TranslationTable {
+public:
+    using Apply = std::function<void(const QString&)>;
+
+    // Adds an item with its texts in the three languages and how to show a text.
+    void add(const QString& key, const QString& portuguese, const QString& spanish,
+             const QString& english, Apply apply);
+    // Shows the texts of `language` (1 to 3); any other number changes nothing.
+    void apply(int language) const;
+    QString text(const QString& key, int language) const;
+
+private:
+    struct Item {
+        QString key;
+        std::array<QString, 3> texts;
+        Apply apply;
+    };
+    std::vector<Item> m_items;
+};
+
+class LanguageDispatcher {
+public:
+    LanguageDispatcher();
+    ~LanguageDispatcher();
+
+    QStringList languageNames() const { return {"Portuguese", "Spanish", "English"}; }
+    int activeLanguage() const { return m_active; }
+    // Stores the number as given and switches every attached table to it.
+    void setActiveLanguage(int language);
+
+    // An attached table is switched at once to the active language.
+    void attach(TranslationTable* table);
+    void detach(TranslationTable* table);
+
+private:
+    int m_active = 1;
+    QList<TranslationTable*> m_tables;
+};
+
+// Translates the grid pack's own texts from an optional file of languages.
+// File format: INI-like sections, one per language in file order, "[Name]",
+// followed by "Key=Text" lines; ";" starts a comment line.
+class Localizer {
+public:
+    bool loadFromFile(const QString& path);  // false when it cannot be read
+    int languageCount() const { return int(m_languages.size()); }
+    // Selects language `index` (from 0); beyond the last one, the last.
+    void setLanguageIndex(int index);
+    int languageIndex() const { return m_index; }
+    void setActive(bool active) { m_active = active; }
+    bool isActive() const { return m_active; }
+    // The active translation of `key`, or `fallback`.
+    QString translate(const QString& key, const QString& fallback) const;
+
+private:
+    struct Language {
+        QString name;
+        std::vector<std::pair<QString, QString>> texts;
+    };
+    std::vector<Language> m_languages;
+    int m_index = -1;
+    bool m_active = false;
+};
+
+// The localizer the grids read their own texts from (inactive by default).
+Localizer& gridLocalizer();
+
+}  // namespace ui

@@ -1,0 +1,28 @@
+// The data module: the module's one database connection (alias Data_Base),
+// the language dispatcher that every translation table attaches to, and the
+// grid pack's localizer.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <data/database.h>
+#include <ui/language.h>
+
+class TDataModule_Library : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule_Library(QObject* owner = nullptr);
+    ~TDataModule_Library() override;
+
+    data::Database Database1{"Data_Base", "Default"};
+    ui::LanguageDispatcher siLangDispatcher_Main;
+    ui::Localizer& cxLocalizer;
+
+    // Makes `codigo_empresa` the current company of the database session.
+    void SetEmpresa(double codigo_empresa);
+
+    void DataModuleCreate(QObject* Sender);
+    void Database1AfterConnect(data::Database& Sender);
+};
+
+extern TDataModule_Library* DataModule_Library;
