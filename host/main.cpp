@@ -1,0 +1,121 @@
+// balancete-host: what the suite's host program does around the module.
+// It opens its own connection, sets the session's NLS and company, writes
+// its connection parameters as session rows, loads libbalancete.so, calls
+// DBSync, Ex_F_RelBalancete and LibExit in that order and unloads it.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <dlfcn.h>
+#include <engine/engine.h>
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using OpenFn = void (*)(void*, unsigned char);
+using ExitFn = void (*)();
+
+void run(engine::Connection& c, const std::string& sql, std::initializer_list<std::pair<const char*, engine::Value>> binds = {}) {
+    engine::Statement st(c, sql);
+    for (const auto& [name, value] : binds) st.bind(name, value);
+    st.execute();
+}
+
+// Grabs the window the module shows into `file`, then closes it.
+void scheduleScreenshot(const QString& file) {
+    QTimer::singleShot(1500, [file] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) w = QApplication::activeWindow();
+        if (!w)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == "F_RelBalancete") w = top;
+        if (!w) {
+            std::fprintf(stderr, "balancete-host: no window to grab\n");
+            QApplication::exit(1);
+            return;
+        }
+        if (w->grab().save(file))
+            std::printf("balancete-host: saved a picture of \"%s\" to %s\n", qPrintable(w->windowTitle()),
+                        qPrintable(file));
+        w->close();
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("balancete-host");
+    QCommandLineParser cli;
+    cli.setApplicationDescription("Opens the trial balance module against an embedded suite database.");
+    cli.addHelpOption();
+    QCommandLineOption db("db", "Database file.", "file");
+    QCommandLineOption user("user", "User name (default DEMO).", "name", "DEMO");
+    QCommandLineOption password("password", "Password (default: $BALANCETE_DB_PASSWORD).", "password");
+    QCommandLineOption language("language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1");
+    QCommandLineOption company("company", "Company selected for the session (default 1).", "code", "1");
+    QCommandLineOption nonModal("non-modal", "Open the screen without waiting (default: modal).");
+    QCommandLineOption library("library", "Module library (default: ../lib/libbalancete.so beside this program).",
+                               "path");
+    QCommandLineOption screenshot("screenshot", "Save a picture of the screen to a file and close it.", "png");
+    cli.addOptions({db, user, password, language, company, nonModal, library, screenshot});
+    cli.process(app);
+    if (!cli.isSet(db)) {
+        std::fprintf(stderr, "balancete-host: --db is required (see --help)\n");
+        return 2;
+    }
+    const QString dbFile = QFileInfo(cli.value(db)).absoluteFilePath();
+    const QString pw = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
+    const QString libPath = cli.isSet(library)
+                                ? cli.value(library)
+                                : QDir(QApplication::applicationDirPath()).filePath("../lib/libbalancete.so");
+
+    engine::Session& session = engine::Session::defaultSession();
+    engine::Handle handle = nullptr;
+    void* module = nullptr;
+    int status = 0;
+    try {
+        handle = session.open({"SERVER NAME=" + dbFile.toStdString(), "USER NAME=" + cli.value(user).toStdString(),
+                               "PASSWORD=" + pw.toStdString()});
+        engine::Connection& c = session.adopt(handle);
+        run(c, "BEGIN KORVA.SET_NLS_PARAMETERS; END;");
+        run(c, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", cli.value(company).toDouble()}});
+
+        // The host's connection parameters, in its engine's vocabulary.
+        const std::vector<std::pair<std::string, std::string>> params{
+            {"SERVER NAME", dbFile.toStdString()},       {"USER NAME", cli.value(user).toStdString()},
+            {"PASSWORD", pw.toStdString()},              {"NET PROTOCOL", "TNS"},
+            {"OPEN MODE", "READ/WRITE"},                 {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
+            {"LANGUAGE", cli.value(language).toStdString()}, {"DEFAULT COMPANY", cli.value(company).toStdString()}};
+        double n = 0;
+        for (const auto& [name, value] : params)
+            run(c, "INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:name, :value, :n)",
+                {{"name", engine::Value("*BDE*" + name)}, {"value", engine::Value(value)}, {"n", ++n}});
+
+        module = dlopen(libPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) throw std::runtime_error(std::string("cannot load the module: ") + dlerror());
+        auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(module, "DBSync"));
+        auto open = reinterpret_cast<OpenFn>(dlsym(module, "Ex_F_RelBalancete"));
+        auto libExit = reinterpret_cast<ExitFn>(dlsym(module, "LibExit"));
+        if (!dbSync || !open || !libExit) throw std::runtime_error("the module lacks an entry point");
+
+        dbSync(nullptr, handle, nullptr);
+        if (cli.isSet(screenshot)) scheduleScreenshot(cli.value(screenshot));
+        if (cli.isSet(nonModal)) {
+            open(nullptr, 0);
+            app.exec();
+        } else {
+            open(nullptr, 1);
+        }
+        libExit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "balancete-host: %s\n", e.what());
+        status = 1;
+    }
+    if (module) dlclose(module);
+    if (handle) session.close(handle);
+    return status;
+}

@@ -1,0 +1,81 @@
+#include "module/U_Module.h"
+
+#include "balancete/U_RelBalancete.h"
+#include "errors/U_Erro.h"
+#include "session/U_Datamodule_Library.h"
+#include "session/U_KORVA.h"
+
+#include <QDateTime>
+#include <memory>
+#include <ui/application.h>
+#include <ui/format.h>
+#include <ui/messages.h>
+
+namespace module {
+
+namespace {
+
+template <typename T>
+void freeGlobal(T*& global) {
+    T* object = global;
+    global = nullptr;
+    delete object;
+}
+
+}  // namespace
+
+void startUp() {
+    QWidget* app = ui::Application::instance().mainWindow();
+    F_Erro = new TF_Erro(app);
+    DataModule_Library = new TDataModule_Library(app);
+    ui::formatSettings().shortDateFormat = "dd/mm/yyyy";
+}
+
+void dbSync(void* handle) {
+    ui::Application& application = ui::Application::instance();
+    application.mainWindow();
+    application.setExceptionHook([](const std::exception& e) {
+        if (F_Erro) F_Erro->Translate(nullptr, e);
+    });
+
+    data::Database& db = DataModule_Library->Database1;
+    db.closeDataSets();
+    db.close();
+    db.adopt(handle);
+    const QString params = GetParametrosSessao();
+    db.close();  // released, not closed: the host owns the connection
+    db.setParamsText(params);
+    db.adopt(handle);
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(
+        ui::parseInt(db.param("LANGUAGE")).value_or(1));
+}
+
+void openTrialBalance(bool modal) {
+    F_RelBalancete = new TF_RelBalancete(ui::Application::instance().mainWindow());
+    const QDateTime server = GetDataHoraServidor();
+    QDateTime local = QDateTime::currentDateTime();
+    local.setTime(QTime(local.time().hour(), local.time().minute(), local.time().second()));
+    if (!modal) {
+        F_RelBalancete->show();
+        return;
+    }
+    std::unique_ptr<TF_RelBalancete> screen(F_RelBalancete);
+    constexpr int threeHours = 3 * 60 * 60;
+    if (server.addSecs(-threeHours) > local || server.addSecs(threeHours) < local)
+        ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::MsgType::Warning,
+                       {ui::Button::OK});
+    else
+        screen->exec();
+    F_RelBalancete = nullptr;
+}
+
+void libExit() {
+    freeGlobal(F_Erro);
+    freeGlobal(DataModule_Library);
+    ui::Application::instance().setExceptionHook(nullptr);
+    // Screens left open by non-modal calls belong to the application object.
+    F_RelBalancete = nullptr;
+    ui::Application::instance().destroyMainWindow();
+}
+
+}  // namespace module

@@ -1,0 +1,59 @@
+#include "session/U_Datamodule_Library.h"
+
+#include "session/Settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <data/query.h>
+#include <ui/application.h>
+#include <ui/format.h>
+
+TDataModule_Library* DataModule_Library = nullptr;
+
+TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner), cxLocalizer(ui::gridLocalizer()) {
+    setObjectName("DataModule_Library");
+    // Design-time parameters; DBSync replaces them with the host's.
+    Database1.setParams({"NET PROTOCOL=TNS", "OPEN MODE=READ/WRITE", "SQLQRYMODE=SERVER",
+                         "SQLPASSTHRU MODE=SHARED AUTOCOMMIT", "MAX ROWS=-1", "BATCH COUNT=200",
+                         "ROWSET SIZE=20", "BLOBS TO CACHE=6144", "BLOB SIZE=8192", "ENABLE BCD=FALSE",
+                         "ENABLE INTEGERS=FALSE", "LANGDRIVER=BLLT1PT0", "DEFAULT COMPANY=1",
+                         "SERVER NAME=", "USER NAME=", "PASSWORD="});
+    Database1.afterConnect = [this](data::Database& sender) { Database1AfterConnect(sender); };
+    DataModuleCreate(this);
+}
+
+TDataModule_Library::~TDataModule_Library() {
+    if (DataModule_Library == this) DataModule_Library = nullptr;
+}
+
+void TDataModule_Library::DataModuleCreate(QObject*) {
+    const QString path = QCoreApplication::applicationDirPath() + "/traducaodevexpress.ini";
+    if (!QFileInfo::exists(path)) return;
+    if (!cxLocalizer.loadFromFile(path)) return;
+    cxLocalizer.setLanguageIndex(1);
+    cxLocalizer.setActive(true);
+}
+
+void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
+    data::Query q;
+    // The role password is a setting made of letters and digits; anything
+    // else would change the statement, so it is refused.
+    const QString password = settings::rolePassword();
+    if (!QRegularExpression("^[A-Za-z0-9_]+$").match(password).hasMatch())
+        throw ui::Error(QString("A senha do papel KORVA_USER não está configurada."));
+    q.setSql({"SET ROLE KORVA_USER IDENTIFIED BY " + password});
+    q.execSql();
+    q.setSql({"BEGIN KORVA.SET_NLS_PARAMETERS; END;"});
+    q.execSql();
+    q.setSql({"BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"});
+    q.paramByName("empresa").setAsFloat(ui::parseFloat(Sender.param("DEFAULT COMPANY")).value_or(1));
+    q.execSql();
+}
+
+void TDataModule_Library::SetEmpresa(double codigo_empresa) {
+    data::Query q;
+    q.setSql({"BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"});
+    q.paramByName("empresa").setAsFloat(codigo_empresa);
+    q.execSql();
+}
