@@ -1,0 +1,141 @@
+#include "ui/focus.h"
+
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace ui {
+
+QChar keyChar(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) return QChar();
+    switch (event.key()) {
+    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Escape: return QChar(27);
+    default: break;
+    }
+    if (mods & Qt::ControlModifier) {
+        if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) return QChar(event.key() - Qt::Key_A + 1);
+        return QChar();
+    }
+    const QString text = event.text();
+    if (text.isEmpty() || text[0] < QChar(32) || text[0] == QChar(127)) return QChar();
+    return text[0];
+}
+
+bool isControlFocusChange(const QFocusEvent& event) {
+    const Qt::FocusReason r = event.reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason;
+}
+
+// --- KeyPreview ---
+
+KeyPreview::KeyPreview(QWidget* form, Handler handler)
+    : QObject(form), m_form(form), m_handler(std::move(handler)) {
+    qApp->installEventFilter(this);
+}
+
+KeyPreview::~KeyPreview() { qApp->removeEventFilter(this); }
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != m_form) return false;
+    // A key that nobody takes travels up to the parents; the form sees it
+    // once, on its way to the control that has the focus.
+    QWidget* target = m_form->focusWidget() ? m_form->focusWidget() : m_form;
+    if (w != target) return false;
+    QChar key = keyChar(*static_cast<QKeyEvent*>(event));
+    if (key.isNull()) return false;
+    dispatch([&] { m_handler(watched, key); });
+    return key.isNull();
+}
+
+// --- Enter as Tab ---
+
+namespace {
+
+bool isMemo(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w); }
+
+bool takesTabFocus(QWidget* w, QWidget* form) {
+    return w->window() == form && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() &&
+           !w->focusProxy();
+}
+
+}  // namespace
+
+void enterAsTab(QWidget* form, QChar& key) {
+    if (key != QChar(13)) return;
+    QWidget* focused = activeControl(form);
+    if (auto* grid = dynamic_cast<ColumnStepping*>(focused)) {
+        grid->stepSelectedColumn();
+        return;
+    }
+    if (focused && isMemo(focused)) return;
+    key = QChar();
+    focusNextControl(form);
+}
+
+void focusNextControl(QWidget* form) {
+    QWidget* start = activeControl(form);
+    if (!start) start = form;
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (takesTabFocus(w, form)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+QWidget* activeControl(QWidget* form) {
+    QWidget* w = form->focusWidget();
+    return w && w != form ? w : nullptr;
+}
+
+void clearActiveControl(QWidget* form) {
+    QWidget* w = activeControl(form);
+    if (!w) return;
+    if (w->hasFocus()) {
+        w->clearFocus();
+        return;
+    }
+    // The window is not the active one, so Qt sends no focus events; the
+    // control still has to leave.
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+    w->clearFocus();
+}
+
+// --- ControlEvents ---
+
+ControlEvents::ControlEvents(QWidget* control) : QObject(control) {
+    setObjectName("ControlEvents");
+    control->installEventFilter(this);
+    m_active = control->hasFocus();
+}
+
+ControlEvents* ControlEvents::of(QWidget* control) {
+    if (auto* existing = control->findChild<ControlEvents*>("ControlEvents", Qt::FindDirectChildrenOnly))
+        return existing;
+    return new ControlEvents(control);
+}
+
+bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && !m_active) {
+        m_active = true;
+        emit entered();
+    } else if (event->type() == QEvent::FocusOut && m_active &&
+               isControlFocusChange(*static_cast<QFocusEvent*>(event))) {
+        m_active = false;
+        emit exited();
+    }
+    return false;
+}
+
+}  // namespace ui
