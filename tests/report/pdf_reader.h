@@ -1,0 +1,38 @@
+// Reading a written PDF back for the tests: words with their boxes in
+// millimetres from the page's top left corner, page count, fonts.
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace pdfread {
+
+struct Word {
+    int page = 0;  // from 1
+    QString text;
+    QRectF box;    // mm
+};
+
+struct Font {
+    QString name;
+    bool embedded = false;
+};
+
+struct Document {
+    int pageCount = 0;
+    QSizeF pageSize;  // mm, of the first page
+    std::vector<Word> words;
+    std::vector<Font> fonts;
+
+    // The words of one page, in reading order, joined by blanks.
+    QString pageText(int page) const;
+    // Words equal to `text`, on `page` (0: any page).
+    std::vector<Word> find(const QString& text, int page = 0) const;
+};
+
+// Throws std::runtime_error when the file is not a readable PDF.
+Document read(const QString& path);
+
+}  // namespace pdfread
