@@ -48,6 +48,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    ui::KeyPreview* m_keyPreview;
     QMetaObject::Connection m_sairBinding;
 };

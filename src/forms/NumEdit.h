@@ -72,6 +72,9 @@ public:
     // The text painted while the control does not have the focus.
     QString displayText() const;
 
+    // OnKeyDown: sees every key pressed (a Qt key code) before anything else;
+    // setting it to 0 drops the key.
+    void setOnKeyDown(std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers modifiers)> handler);
     // OnKeyPress: sees each typed character before the key filter and may
     // change it or drop it (a null character).
     void setOnKeyPress(std::function<void(QObject* sender, QChar& key)> handler);
@@ -103,5 +106,6 @@ private:
     double m_maxValue = 0;
     bool m_active = false;          // the window's active control
     bool m_mouseEntering = false;   // focus arrived with a mouse press
+    std::function<void(QObject*, int&, Qt::KeyboardModifiers)> m_onKeyDown;
     std::function<void(QObject*, QChar&)> m_onKeyPress;
 };

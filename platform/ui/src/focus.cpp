@@ -106,10 +106,10 @@ void clearActiveControl(QWidget* form) {
         return;
     }
     // The window is not the active one, so Qt sends no focus events; the
-    // control still has to leave.
+    // control still has to leave (and may take the focus back).
+    w->clearFocus();
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(w, &out);
-    w->clearFocus();
 }
 
 // --- ControlEvents ---
