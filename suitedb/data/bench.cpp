@@ -16,8 +16,7 @@ namespace suitedb::datagen {
 
 namespace {
 
-const char* const kTopGroups[] = {"ATIVO", "PASSIVO", "RECEITAS", "CUSTOS E DESPESAS", "CONTAS DE COMPENSAÇÃO",
-                                  "GRUPO 6", "GRUPO 7", "GRUPO 8", "GRUPO 9"};
+const char* const kTopGroups[] = {"ATIVO", "PASSIVO", "RECEITAS", "CUSTOS E DESPESAS"};
 const char* const kWords[] = {"Aluguéis", "Bancos", "Clientes", "Depósitos", "Encargos", "Fretes", "Garantias",
                               "Honorários", "Impostos", "Juros", "Licenças", "Manutenção", "Numerário",
                               "Obrigações", "Provisões", "Receitas", "Seguros", "Tarifas", "Utensílios", "Veículos"};
@@ -33,12 +32,14 @@ std::string segment(int value, int width) {
     return buf;
 }
 
-// Leaf i sits under level-4 node i / k5, which sits under level-3 node
-// (i / k5) / 5, and so on: 3 level-2 groups per top group, 5 below each of
-// those, 5 below each of those, k5 leaves each.
+// The leaves are shared evenly by the four top groups. Inside a group, leaf
+// j sits under level-4 node j / k5, which sits under level-3 node
+// (j / k5) / 5, which sits under level-2 node (j / k5) / 25.
 std::vector<Leaf> writeChart(sqlite3* db, int company, int leaves, Random& r) {
-    const int k5 = std::max(10, (leaves + 674) / 675);
-    if (leaves < 1 || k5 > 9999) throw std::invalid_argument("number of accounts out of range");
+    const int groups = 4;
+    const int perGroup = (leaves + groups - 1) / groups;
+    const int k5 = std::max(10, (perGroup + 224) / 225);
+    if (leaves < groups || k5 > 9999) throw std::invalid_argument("number of accounts out of range");
     schema::Query q(db, R"(INSERT INTO "KORVA_FIS.CONTA_CONTABIL"
                                (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CLASSIFICACAO, DESCRICAO, CONTA, ATIVA)
                            VALUES (?1, ?2, ?3, ?4, ?5, ?6))");
@@ -52,25 +53,27 @@ std::vector<Leaf> writeChart(sqlite3* db, int company, int leaves, Random& r) {
     std::string level[4];
     int last[4] = {-1, -1, -1, -1};
     for (int i = 0; i < leaves; ++i) {
-        int l4 = i / k5, l3 = l4 / 5, l2 = l3 / 5, l1 = l2 / 3;
-        int nodes[4] = {l1, l2, l3, l4};
+        int top = int(std::int64_t(i) * groups / leaves);
+        int j = i - int((std::int64_t(top) * leaves + groups - 1) / groups);  // position inside the group
+        int l4 = j / k5, l3 = l4 / 5, l2 = l3 / 5;
+        int nodes[4] = {top, l2, l3, l4};
         for (int depth = 0; depth < 4; ++depth) {
             if (nodes[depth] == last[depth]) continue;
             last[depth] = nodes[depth];
             for (int below = depth + 1; below < 4; ++below) last[below] = -1;
             std::string cls;
-            if (depth == 0) cls = std::to_string(l1 + 1);
-            if (depth == 1) cls = level[0] + '.' + std::to_string(l2 % 3 + 1);
+            if (depth == 0) cls = std::to_string(top + 1);
+            if (depth == 1) cls = level[0] + '.' + std::to_string(l2 + 1);
             if (depth == 2) cls = level[1] + '.' + segment(l3 % 5 + 1, 2);
             if (depth == 3) cls = level[2] + '.' + segment(l4 % 5 + 1, 3);
             level[depth] = cls;
-            std::string description = depth == 0 ? kTopGroups[l1] : (depth == 1 ? "GRUPO " : depth == 2 ? "SUBGRUPO " : "CONTAS ") + cls;
-            add(cls, description, true);
+            const char* kind = depth == 1 ? "GRUPO " : depth == 2 ? "SUBGRUPO " : "CONTAS ";
+            add(cls, depth == 0 ? std::string(kTopGroups[top]) : kind + cls, true);
         }
-        std::string cls = level[3] + '.' + segment(i % k5 + 1, 4);
+        std::string cls = level[3] + '.' + segment(j % k5 + 1, 4);
         std::string description = std::string(kWords[r.below(20)]) + ' ' + cls.substr(cls.size() - 4);
         bool active = i % 97 != 50;  // a few inactive accounts, moved like any other
-        out.push_back({add(cls, description, active), l1 + 1});
+        out.push_back({add(cls, description, active), top + 1});
     }
     return out;
 }

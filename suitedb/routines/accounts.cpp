@@ -86,14 +86,18 @@ struct Sum {
 };
 
 const BalanceSet& balancesBefore(Context& c, const std::string& date) {
-    Stamp now = c.stamp();
-    auto it = std::find_if(c.balances.begin(), c.balances.end(),
-                           [&](const BalanceSet& s) { return s.date == date && s.stamp == now; });
+    if (!c.balances.empty() && c.balances.front().date == date && c.stillValid(c.balances.front().stamp))
+        return c.balances.front();
+    c.balances.erase(std::remove_if(c.balances.begin(), c.balances.end(),
+                                    [&](const BalanceSet& s) { return !c.stillValid(s.stamp); }),
+                     c.balances.end());
+    auto it = std::find_if(c.balances.begin(), c.balances.end(), [&](const BalanceSet& s) { return s.date == date; });
     if (it != c.balances.end()) {
         std::rotate(c.balances.begin(), it, it + 1);
         return c.balances.front();
     }
 
+    Stamp stamp = c.stamp();
     std::unordered_map<BalanceKey, Sum, BalanceKeyHash> sums;
     schema::Query q(c.state->db, R"(SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, TOTAL_CREDITO
                                       FROM main."KORVA_FIS.SALDO_CONTA"
@@ -107,22 +111,19 @@ const BalanceSet& balancesBefore(Context& c, const std::string& date) {
     }
 
     BalanceSet set;
-    set.stamp = now;
+    set.stamp = stamp;
     set.date = date;
     set.values.reserve(sums.size());
     for (const auto& [key, sum] : sums) set.values.emplace(key, sum.amount());
 
-    c.balances.erase(std::remove_if(c.balances.begin(), c.balances.end(),
-                                    [&](const BalanceSet& s) { return !(s.stamp == now); }),
-                     c.balances.end());
     if (c.balances.size() >= kCachedDates) c.balances.pop_back();
     c.balances.insert(c.balances.begin(), std::move(set));
     return c.balances.front();
 }
 
 void loadTree(Context& c) {
+    if (c.treeValid && c.stillValid(c.treeStamp)) return;
     Stamp now = c.stamp();
-    if (c.treeValid && c.treeStamp == now) return;
     struct Row {
         std::int64_t id;
         std::string key;  // company and classification

@@ -84,11 +84,38 @@ void create(sqlite3* db, const std::string& name, int nArg, int flags, Context* 
 
 }  // namespace
 
+namespace {
+std::int64_t undoableChanges(sqlite3* db) {
+    schema::Query q(db, "SELECT n FROM temp.suitedb_changes");
+    return q.step() ? q.integer(0) : 0;
+}
+
+// The file's data version as of now. A statement that reads no table holds
+// no read transaction, and then the version may not yet reflect what other
+// connections committed: a short read brings it up to date.
+unsigned dataVersion(sqlite3* db) {
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE) schema::exec(db, "PRAGMA main.data_version");
+    unsigned v = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+    return v;
+}
+
+}  // namespace
+
 Stamp Context::stamp() const {
     Stamp s;
-    sqlite3_file_control(state->db, "main", SQLITE_FCNTL_DATA_VERSION, &s.dataVersion);
+    s.dataVersion = dataVersion(state->db);
     s.localChanges = localChanges;
+    s.inWrite = sqlite3_txn_state(state->db, "main") == SQLITE_TXN_WRITE;
+    if (s.inWrite) s.undoableChanges = undoableChanges(state->db);
     return s;
+}
+
+bool Context::stillValid(const Stamp& cached) const {
+    if (dataVersion(state->db) != cached.dataVersion || localChanges != cached.localChanges) return false;
+    if (!cached.inWrite) return true;
+    return sqlite3_txn_state(state->db, "main") == SQLITE_TXN_WRITE &&
+           undoableChanges(state->db) == cached.undoableChanges;
 }
 
 void registerAll(sqlite3* db, SessionState& state) {

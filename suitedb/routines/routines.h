@@ -17,13 +17,17 @@
 
 namespace suitedb::packages {
 
-// What the cached data was read from: the file's data version (changes
-// committed by any connection) and the count of this connection's own
-// changes to the cached tables (seen by triggers, committed or not).
+// What cached data was read from. Changes committed by any connection move
+// the file's data version; this connection's own changes to the cached tables
+// are counted by triggers, twice: in `localChanges` (never goes back) and in
+// the temp table suitedb_changes (a rollback restores it). Only a cache read
+// inside a write transaction can be undone by a rollback, so only then is the
+// transactional count read and compared.
 struct Stamp {
     unsigned dataVersion = 0;
     std::uint64_t localChanges = 0;
-    bool operator==(const Stamp&) const = default;
+    bool inWrite = false;             // read inside a write transaction on main
+    std::int64_t undoableChanges = 0;  // suitedb_changes.n, when inWrite
 };
 
 // A number as the routines hand it back: integral values as SQLite integers.
@@ -61,7 +65,8 @@ struct Context {
 
     std::vector<BalanceSet> balances;  // most recently used first
 
-    Stamp stamp() const;
+    Stamp stamp() const;                 // of the data as it is now
+    bool stillValid(const Stamp& cached) const;
 };
 
 void registerAll(sqlite3* db, SessionState& state);

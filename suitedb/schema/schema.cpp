@@ -205,22 +205,23 @@ CREATE TEMP VIEW IF NOT EXISTS "KORVA.EMPRESAS_PERMITIDAS" AS
                                  WHERE U.USUARIO = suitedb_session_user());
 )sql";
 
-// The routines cache what they read from these tables; changes made by this
-// connection inside a transaction are not visible in the file's data version,
-// so triggers tell the routines about them.
+// The routines cache what they read from these tables and must learn of this
+// connection's own changes to them, committed or not (see Stamp).
 const char* const kChangeTriggers = R"sql(
+CREATE TEMP TABLE IF NOT EXISTS suitedb_changes (n INTEGER NOT NULL);
+INSERT INTO temp.suitedb_changes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.suitedb_changes);
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_saldo_ins AFTER INSERT ON main."KORVA_FIS.SALDO_CONTA"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_saldo_upd AFTER UPDATE ON main."KORVA_FIS.SALDO_CONTA"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_saldo_del AFTER DELETE ON main."KORVA_FIS.SALDO_CONTA"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_ins AFTER INSERT ON main."KORVA_FIS.CONTA_CONTABIL"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_upd AFTER UPDATE ON main."KORVA_FIS.CONTA_CONTABIL"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_del AFTER DELETE ON main."KORVA_FIS.CONTA_CONTABIL"
-    BEGIN SELECT suitedb_data_changed(); END;
+    BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 )sql";
 
 }  // namespace
