@@ -1,0 +1,197 @@
+#include "lookup/C_PesquisaGlobal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <ui/application.h>
+#include <ui/messages.h>
+#include <vector>
+
+TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm(parent) {
+    setObjectName("F_PesquisaGlobal");
+    resize(426, 336);
+    centerOnScreen();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QHBoxLayout* bar = nullptr;
+    root->addWidget(makeToolBar(bar));
+    B_OK = addToolButton(bar, "B_OK", "&OK", QString(), ui::Glyph::None);
+    B_Cancela = addToolButton(bar, "B_Cancela", "&Cancela", QString(), ui::Glyph::Exit);
+    bar->addWidget(new ui::ToolBarDivider("ToolButton1", 8, bar->parentWidget()));
+    B_Tabela = addToolButton(bar, "B_Tabela", "&Tabela", QString(), ui::Glyph::Details);
+    B_Tabela->hide();
+    bar->addStretch(1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(4, 4, 4, 4);
+    auto* modes = new QHBoxLayout;
+    auto* label = new QLabel("Modo de Pesquisa:", Panel1);
+    label->setObjectName("Label1");
+    RadioButton1 = new QRadioButton("Conteúdo", Panel1);
+    RadioButton1->setObjectName("RadioButton1");
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton("Iniciado por", Panel1);
+    RadioButton2->setObjectName("RadioButton2");
+    RadioButton3 = new QRadioButton("Finalizado por", Panel1);
+    RadioButton3->setObjectName("RadioButton3");
+    modes->addWidget(label);
+    modes->addWidget(RadioButton1);
+    modes->addWidget(RadioButton2);
+    modes->addWidget(RadioButton3);
+    modes->addStretch(1);
+    auto* line = new QHBoxLayout;
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName("Word_Search");
+    B_Pesquisa = new QPushButton("&Pesquisar", Panel1);
+    B_Pesquisa->setObjectName("B_Pesquisa");
+    B_Pesquisa->setAutoDefault(false);
+    line->addWidget(Word_Search, 1);
+    line->addWidget(B_Pesquisa);
+    panel->addLayout(modes);
+    panel->addLayout(line);
+    root->addWidget(Panel1);
+
+    DBGrid1 = new ui::DataGrid(this);
+    DBGrid1->setObjectName("DBGrid1");
+    DBGrid1->setQuery(&Query);
+    root->addWidget(DBGrid1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    Pesquisar1 = addMenuItem(PopupMenu1, "Pesquisar1", "&Pesquisar", Qt::Key_F3, [this] { B_PesquisaClick(Pesquisar1); });
+    PopupMenu1->addSeparator();
+    OK1 = addMenuItem(PopupMenu1, "OK1", "OK", Qt::Key_Return, [this] { B_OK->click(); });
+    Cancela1 = addMenuItem(PopupMenu1, "Cancela1", "Cancela", Qt::Key_Escape, [this] { B_Cancela->click(); });
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    Localizar1 = addMenuItem(PopupMenu2, "Localizar1", "&Localizar", Qt::Key_Return, [this] {
+        B_PesquisaClick(Localizar1);
+        DBGrid1->setFocus();
+    });
+    // Only the grid carries the first menu here.
+    assignMenu(DBGrid1, PopupMenu1);
+    assignMenu(Panel1, PopupMenu2);
+    watchKeys();
+
+    ui::on(B_OK, &QAbstractButton::clicked, [this] { accept(); });
+    ui::on(B_Cancela, &QAbstractButton::clicked, [this] { reject(); });
+    ui::on(B_Pesquisa, &QAbstractButton::clicked, [this] { B_PesquisaClick(B_Pesquisa); });
+    connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+            [this](int column, const QString&) { ui::dispatch([this, column] { DBGrid1TitleClick(column); }); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { ui::dispatch([this] { B_OK->click(); }); });
+}
+
+QVariant TF_PesquisaGlobal::Open() {
+    auto closeQuery = qScopeGuard([this] { Query.close(); });
+    if (exec() != QDialog::Accepted || !Query.active()) return QVariant();
+    const int index = ResultField - 1;
+    if (index < 0 || index >= Query.fieldCount())
+        throw ui::Error(QString("List index out of bounds (%1)").arg(index));
+    const QVariant result = Query.field(index).value();
+    Results.resize(Query.fieldCount());
+    for (int i = 0; i < Query.fieldCount(); ++i) Results[i] = Query.field(i).value();
+    return result;
+}
+
+QVariant TF_PesquisaGlobal::GetResults(int index) const {
+    if (index < 1 || index > Results.size()) return QVariant();
+    return Results[index - 1];
+}
+
+void TF_PesquisaGlobal::showEvent(QShowEvent* event) {
+    LookupForm::showEvent(event);
+    if (!event->spontaneous()) ui::dispatch([this] { FormShow(this); });
+}
+
+void TF_PesquisaGlobal::FormShow(QObject*) {
+    Pesquisar1->setEnabled(WordSearch);
+    Word_Search->clear();
+    if (WordSearch) {
+        Panel1->show();
+        Word_Search->setFocus();
+        setWordSearchParam();
+    } else {
+        Panel1->hide();
+        DBGrid1->setFocus();
+    }
+    Query.close();
+    Query.open();
+}
+
+void TF_PesquisaGlobal::setWordSearchParam() {
+    lookup::WordSearchMode mode = lookup::WordSearchMode::Contains;
+    if (RadioButton2->isChecked()) mode = lookup::WordSearchMode::StartsWith;
+    if (RadioButton3->isChecked()) mode = lookup::WordSearchMode::EndsWith;
+    Query.paramByName("WordSearch").setAsString(lookup::wordSearchPattern(Word_Search->text(), mode));
+}
+
+void TF_PesquisaGlobal::B_PesquisaClick(QObject*) {
+    setWordSearchParam();
+    ui::BusyCursor busy;
+    Query.close();
+    Query.open();
+}
+
+void TF_PesquisaGlobal::DBGrid1TitleClick(int Column) { OrdenaGrid(DBGrid1, Column); }
+
+namespace {
+
+struct SavedParam {
+    QString name;
+    data::ParamType type;
+    QVariant value;
+};
+
+std::vector<SavedParam> saveParams(data::Query& q) {
+    std::vector<SavedParam> saved;
+    for (int i = 0; i < q.paramCount(); ++i)
+        saved.push_back({q.param(i).name(), q.param(i).type(), q.param(i).value()});
+    return saved;
+}
+
+void restoreParams(data::Query& q, const std::vector<SavedParam>& saved) {
+    for (const SavedParam& s : saved) {
+        data::Param* p = q.findParam(s.name);
+        if (!p || s.value.isNull()) continue;
+        switch (s.type) {
+        case data::ParamType::Float: p->setAsFloat(s.value.toDouble()); break;
+        case data::ParamType::Integer: p->setAsInteger(s.value.toInt()); break;
+        case data::ParamType::String: p->setAsString(s.value.toString()); break;
+        case data::ParamType::Date: p->setAsDate(s.value.toDateTime().date()); break;
+        case data::ParamType::DateTime: p->setAsDateTime(s.value.toDateTime()); break;
+        case data::ParamType::Unknown: break;
+        }
+    }
+}
+
+}  // namespace
+
+void OrdenaGrid(ui::DataGrid* Grid, int Column) {
+    ui::BusyCursor busy;
+    data::Query* q = Grid->query();
+    if (!q) return;
+    const QStringList before = q->sql();
+    const std::vector<SavedParam> params = saveParams(*q);
+    q->setSql({lookup::sortBySplitting(lookup::joinLines(before), Grid->fieldName(Column))});
+    restoreParams(*q, params);
+    try {
+        q->close();
+        q->open();
+    } catch (const std::exception&) {
+        ui::messageDlg("Erro no filtro!", ui::MsgType::Error, {ui::Button::OK});
+        q->setSql(before);
+        restoreParams(*q, params);
+        q->close();
+        q->open();
+        ui::silentAbort();
+    }
+}
