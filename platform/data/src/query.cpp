@@ -58,6 +58,21 @@ engine::Value fromVariant(const QVariant& v, FieldType type) {
     return engine::Value(v.toString().toStdString());
 }
 
+// Numbers and dates in the module's formats, binary data byte for byte.
+QString textOf(const engine::Value& v) {
+    switch (v.type()) {
+    case engine::Type::Null: return QString();
+    case engine::Type::Number: return ui::formatNumber(v.number());
+    case engine::Type::Text: return QString::fromStdString(v.text());
+    case engine::Type::Date: return ui::dateTimeToText(fromEngine(v.date()));
+    case engine::Type::Binary: {
+        const engine::Blob& b = v.blob();
+        return QString::fromLatin1(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
+    }
+    return QString();
+}
+
 const engine::Value& nullValue() {
     static const engine::Value v;
     return v;
@@ -91,17 +106,21 @@ void Param::clear() { m_value = QVariant(); }
 
 // --- Field ---
 
-const engine::Value& Field::raw() const {
+const engine::Value& Field::raw() const { return rawAt(m_query->m_current); }
+
+const engine::Value& Field::rawAt(int row) const {
     const Query& q = *m_query;
-    if (q.m_editing) return q.m_editBuffer[std::size_t(m_index)];
-    if (!q.m_active || q.m_rows.empty() || q.m_current >= int(q.m_rows.size())) return nullValue();
-    return q.m_rows[std::size_t(q.m_current)][std::size_t(m_index)];
+    if (q.m_editing && row == q.m_current) return q.m_editBuffer[std::size_t(m_index)];
+    if (!q.m_active || row < 0 || row >= int(q.m_rows.size())) return nullValue();
+    return q.m_rows[std::size_t(row)][std::size_t(m_index)];
 }
 
 bool Field::isNull() const { return raw().isNull(); }
 
-QVariant Field::value() const {
-    const engine::Value& v = raw();
+QVariant Field::value() const { return valueAt(m_query->m_current); }
+
+QVariant Field::valueAt(int row) const {
+    const engine::Value& v = rawAt(row);
     switch (v.type()) {
     case engine::Type::Null: return QVariant();
     case engine::Type::Number: return v.number();
@@ -115,17 +134,7 @@ QVariant Field::value() const {
     return QVariant();
 }
 
-QString Field::asString() const {
-    const engine::Value& v = raw();
-    switch (v.type()) {
-    case engine::Type::Null: return QString();
-    case engine::Type::Number: return ui::formatNumber(v.number());
-    case engine::Type::Text: return QString::fromStdString(v.text());
-    case engine::Type::Date: return ui::dateTimeToText(fromEngine(v.date()));
-    case engine::Type::Binary: return QString::fromLatin1(asBlob());
-    }
-    return QString();
-}
+QString Field::asString() const { return textOf(raw()); }
 
 double Field::asFloat() const {
     const engine::Value& v = raw();
@@ -182,9 +191,12 @@ QByteArray Field::asBlob() const {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
 
-QString Field::displayText() const {
-    if (m_type == FieldType::Blob) return isNull() ? QString() : QString("(BLOB)");
-    return asString();
+QString Field::displayText() const { return displayTextAt(m_query->m_current); }
+
+QString Field::displayTextAt(int row) const {
+    const engine::Value& v = rawAt(row);
+    if (m_type == FieldType::Blob) return v.isNull() ? QString() : QString("(BLOB)");
+    return textOf(v);
 }
 
 void Field::setValue(const QVariant& v) {

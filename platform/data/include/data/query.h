@@ -59,6 +59,10 @@ public:
     QDateTime asDateTime() const;
     QByteArray asBlob() const;
     QString displayText() const;  // what a grid shows
+    // The same for any held row, for controls that show all rows at once;
+    // the current row reads as above (with its pending edit).
+    QVariant valueAt(int row) const;
+    QString displayTextAt(int row) const;
 
     // Writes into the current row's cache; the query must be in edit state.
     void setValue(const QVariant& v);
@@ -66,6 +70,7 @@ public:
 private:
     friend class Query;
     const engine::Value& raw() const;
+    const engine::Value& rawAt(int row) const;
     Query* m_query = nullptr;
     QString m_name;
     QString m_label;

@@ -75,10 +75,11 @@ signals:
     // After the grid rebuilt itself for an opening or closing of the query.
     void refreshed();
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -100,6 +101,7 @@ private:
     void followQuery(int row);
     void applyFieldSettings();
     void placeFooter();
+    int footerHeight() const;
     FieldSettings* settingsOf(const QString& fieldName);
     FieldSettings& settingsFor(const QString& fieldName);
     bool isCheckColumn(int column) const;
