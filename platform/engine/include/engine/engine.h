@@ -93,6 +93,10 @@ public:
     // file), USER NAME, PASSWORD; other lines are accepted and ignored. Throws
     // Error (ORA-01017 on a wrong login). The caller owns the handle.
     Handle open(const std::vector<std::string>& parameters);
+    // Opens the database file `path` for local administration, without a
+    // login, as its owner (USER reports "SYS"). For tools on the machine
+    // that holds the file, never for the module.
+    Handle openLocal(const std::string& path);
     // Closes a connection opened by open(); an unknown handle throws Error.
     void close(Handle handle);
     // The connection behind a handle of this session. A handle of another

@@ -1,0 +1,106 @@
+// Oracle-dialect SQL translated onto SQLite.
+//
+// A statement is parsed into a typed tree, resolved against the catalog of
+// the SQLite file (declared types of main and temp tables), rewritten so
+// that it keeps Oracle's meaning (implicit conversions, '' as null, outer
+// joins written with (+), ROWNUM limits, exact decimal arithmetic...) and
+// emitted as SQLite SQL that calls the runtime functions of
+// suitedb/runtime. Translations depend on the types of the bound values
+// and on the catalog, and are cached per statement text.
+#pragma once
+
+#include "suitedb/contract.h"
+#include "suitedb/sql/error.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace suitedb::sql {
+
+
+struct ResultColumn {
+    std::string name;  // as Oracle reports it
+    Kind type = Kind::Text;
+};
+
+struct Translation {
+    enum class Type { Query, Dml, Block, SetRole };
+    Type type = Type::Query;
+    // SQLite statements run in order: one for a query or a DML statement,
+    // one per statement of a BEGIN ... END; block.
+    std::vector<std::string> steps;
+    std::vector<ResultColumn> columns;  // queries only
+    // Distinct bind names in order of first occurrence, as written. In the
+    // SQLite text, bind i (from 0) is parameter ?(i + 1).
+    std::vector<std::string> paramNames;
+    // Parameters for the values an execution supplies (0 when unused):
+    // SYSDATE as 'YYYY-MM-DD HH:MM:SS', USER as text.
+    int sysdateParam = 0;
+    int userParam = 0;
+    // SET ROLE: the engine checks the password itself.
+    std::string role;
+    std::string rolePassword;
+};
+
+// Column of a table or view as the translator sees it.
+struct CatalogColumn {
+    std::string name;
+    Kind type = Kind::Text;
+    bool integral = false;  // INTEGER or NUMBER(p) / NUMBER(p,0)
+};
+
+struct CatalogTable {
+    std::string name;  // "SCHEMA.NAME"
+    std::vector<CatalogColumn> columns;
+};
+
+// Tables and views of one SQLite connection (temp first, as SQLite resolves
+// an unqualified name), loaded on demand.
+class Catalog {
+public:
+    explicit Catalog(sqlite3* db) : m_db(db) {}
+    const CatalogTable* find(const std::string& name) const;
+    void clear() { m_tables.clear(); }
+
+private:
+    sqlite3* m_db;
+    mutable std::map<std::string, std::unique_ptr<CatalogTable>> m_tables;  // null: no such table
+};
+
+// Per-connection translator with its cache.
+class Translator {
+public:
+    explicit Translator(sqlite3* db);
+    ~Translator();
+    Translator(const Translator&) = delete;
+    Translator& operator=(const Translator&) = delete;
+
+    // Translates `sql` for binds of the given types (by position in
+    // paramNames; missing entries count as text, as does a null value).
+    // Throws Error.
+    std::shared_ptr<const Translation> translate(std::string_view sql,
+                                                 const std::vector<Kind>& bindTypes = {});
+
+private:
+    void checkSchemaVersion();
+
+    sqlite3* m_db;
+    Catalog m_catalog;
+    sqlite3_stmt* m_mainVersion = nullptr;
+    sqlite3_stmt* m_tempVersion = nullptr;
+    long long m_versions[2] = {-1, -1};
+    std::map<std::string, std::shared_ptr<const Translation>, std::less<>> m_cache;
+};
+
+// Translation without a cache, for tools and tests.
+Translation translate(std::string_view sql, const Catalog& catalog,
+                      const std::vector<Kind>& bindTypes = {});
+
+}  // namespace suitedb::sql

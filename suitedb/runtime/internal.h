@@ -1,0 +1,63 @@
+// Glue shared by the runtime's SQLite functions.
+#pragma once
+
+#include "suitedb/runtime/runtime.h"
+#include "suitedb/sql/error.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace suitedb::runtime {
+
+inline SessionState& session(sqlite3_context* ctx) {
+    return *static_cast<SessionState*>(sqlite3_user_data(ctx));
+}
+
+inline std::string_view textOf(sqlite3_value* v) {
+    const unsigned char* p = sqlite3_value_text(v);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_value_bytes(v)))
+             : std::string_view();
+}
+
+inline void resultText(sqlite3_context* ctx, const std::string& s) {
+    if (s.empty()) sqlite3_result_null(ctx);  // Oracle's '' is null
+    else sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+// A number in the storage convention: an integer when integral, else the
+// double whose shortest form is its value.
+inline void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
+    if (auto i = d.toInt64()) sqlite3_result_int64(ctx, *i);
+    else sqlite3_result_double(ctx, d.toDouble());
+}
+
+inline void resultError(sqlite3_context* ctx, const sql::Error& e) { sqlite3_result_error(ctx, e.what(), -1); }
+
+// A numeric argument; text is read by the session's NLS settings. False
+// when null; throws ORA-01722 for text that is not a number.
+bool decimalArg(sqlite3_context* ctx, sqlite3_value* v, Decimal& out);
+
+// A date argument in the storage convention; false when null. Throws for
+// text that is not a stored date.
+bool dateArg(sqlite3_value* v, DateTime& out);
+
+// Runs a function body, turning sql::Error into the SQLite error.
+template <class F>
+void guarded(sqlite3_context* ctx, F&& f) {
+    try {
+        f();
+    } catch (const sql::Error& e) {
+        resultError(ctx, e);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void registerNumbers(sqlite3* db, SessionState* state);
+void registerDates(sqlite3* db, SessionState* state);
+void registerText(sqlite3* db, SessionState* state);
+
+}  // namespace suitedb::runtime

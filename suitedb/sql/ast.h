@@ -1,0 +1,176 @@
+// The tree of a parsed statement. The parser fills the syntax; the analyzer
+// annotates it in place (types, resolved names, conversions) and the
+// generator prints it as SQLite SQL.
+#pragma once
+
+#include "suitedb/contract.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace suitedb::sql {
+
+struct Expr;
+struct Query;
+struct Source;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct OrderItem {
+    ExprPtr expr;
+    bool desc = false;
+    int nulls = 0;  // 0 Oracle's default, 1 first, 2 last
+};
+
+struct Window {
+    std::vector<ExprPtr> partition;
+    std::vector<OrderItem> order;
+    std::string frame;  // ROWS/RANGE clause, already in SQLite's words
+};
+
+enum class Op {
+    Number,    // literal, text holds it
+    String,    // literal, text holds it (never empty: '' parses as Null)
+    DateLit,   // DATE 'YYYY-MM-DD'; text holds 'YYYY-MM-DD HH:MM:SS'
+    Null,
+    Bind,      // text: name as written
+    Name,      // identifier chain in parts, maybe marked (+)
+    Column,    // resolved column: sql holds the SQLite reference
+    Sysdate,
+    User,
+    Rownum,
+    Neg,       // unary minus
+    Arith,     // text: + - * /
+    Concat,    // args in order
+    Compare,   // text: = <> < <= > >=
+    And,
+    Or,
+    Not,
+    IsNull,    // negated
+    Like,      // value, pattern [, escape]
+    Between,   // value, low, high
+    InList,    // value, items...
+    InQuery,   // value; query
+    Exists,    // query
+    Case,      // [operand] (when then)* [else]
+    Call,      // parts: function name; args
+    Subquery,  // scalar subquery
+    Convert,   // inserted by the analyzer: args[0] to `type`
+    Star,      // * as the argument of COUNT
+};
+
+struct Expr {
+    Op op;
+    std::string text;
+    std::vector<std::string> parts;
+    std::vector<ExprPtr> args;
+    std::unique_ptr<Query> query;
+    std::unique_ptr<Window> over;
+    bool negated = false;
+    bool hasOperand = false;  // Case
+    bool hasElse = false;     // Case
+    bool distinct = false;    // Call
+    bool outerMark = false;   // Name followed by (+)
+    std::size_t begin = 0, end = 0;  // source span
+    int line = 0, column = 0;
+
+    // Set by the analyzer.
+    Kind type = Kind::Text;
+    bool integral = false;  // holds integers only (exact native arithmetic)
+    bool typed = false;     // false for NULL and null-valued binds: adopts the other side's type
+    int bindIndex = -1;
+    std::string sql;                // Column: SQLite reference
+    const Source* source = nullptr;  // Column: where it comes from
+    int fn = 0;                     // Call: builtin function
+    const RoutineInfo* routine = nullptr;
+    bool aggregate = false;
+    std::string anchor;  // aggregate: a column of its own query block, see the analyzer
+
+    explicit Expr(Op o) : op(o) {}
+};
+
+struct SelectItem {
+    ExprPtr expr;       // null for a star
+    bool star = false;  // * or qualifier.*
+    std::vector<std::string> starQualifier;
+    std::string alias;
+    bool hasAlias = false;
+    std::string sourceName;  // Oracle's name for an unaliased expression
+};
+
+struct TableRef {
+    enum class Type { Table, Derived, Join } type = Type::Table;
+    std::vector<std::string> nameParts;  // Table
+    std::unique_ptr<Query> query;        // Derived
+    std::string alias;                   // empty when none
+    // Join
+    std::unique_ptr<TableRef> left, right;
+    std::string joinType;  // INNER LEFT RIGHT FULL CROSS
+    ExprPtr on;
+    int line = 0, column = 0;
+
+    // Set by the analyzer.
+    std::string table;  // Table: catalog name, "" for DUAL
+    std::vector<Source*> sources;  // the sources this item brings into scope
+};
+
+struct ResultCol {
+    std::string name;
+    Kind type = Kind::Text;
+    bool integral = false;
+    bool typed = true;
+};
+
+// A table, view or inline view in scope of a query block.
+struct Source {
+    std::string qualifier;  // alias, else the table's own name
+    std::string schema;     // schema of a table named without alias
+    std::string sqlAlias;   // its alias in the SQLite text
+    std::vector<ResultCol> columns;
+    std::vector<std::string> sqlNames;  // column names in the SQLite text
+    TableRef* ref = nullptr;
+};
+
+struct Block {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<std::unique_ptr<TableRef>> from;
+    ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+
+    // Set by the analyzer.
+    std::vector<std::unique_ptr<Source>> sources;
+    std::vector<ExprPtr> outItems;  // the select list after star expansion
+    std::vector<ResultCol> columns;
+    ExprPtr limit;               // from ROWNUM conditions
+    bool aggregated = false;
+};
+
+struct Query {
+    struct Term {
+        std::unique_ptr<Block> block;
+        std::unique_ptr<Query> nested;
+    };
+    std::vector<Term> terms;
+    std::vector<std::string> ops;  // between terms: UNION ALL, UNION, MINUS, INTERSECT
+    std::vector<OrderItem> orderBy;
+
+    // Set by the analyzer.
+    std::vector<ResultCol> columns;
+    std::vector<int> orderPositions;  // per order item: select-list position (1-based) or 0
+};
+
+struct Stmt {
+    enum class Type { Query, Insert, Update, Delete, Block, Call, SetRole, Nothing } type = Type::Nothing;
+    std::unique_ptr<Query> query;  // Query, Insert ... SELECT
+    std::unique_ptr<TableRef> target;  // Insert, Update, Delete
+    std::vector<std::string> columns;  // Insert column list, Update targets
+    std::vector<ExprPtr> values;       // Insert VALUES, Update SET values
+    ExprPtr where;
+    std::vector<std::unique_ptr<Stmt>> body;  // Block
+    ExprPtr call;                             // Call: a Name or Call expression
+    std::string role, password;               // SetRole
+};
+
+}  // namespace suitedb::sql

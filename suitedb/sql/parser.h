@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ast.h"
+
+#include <string_view>
+
+namespace suitedb::sql {
+
+// Parses one statement (an optional trailing ';' is allowed). Throws Error
+// naming what it did not understand.
+std::unique_ptr<Stmt> parse(std::string_view sql);
+
+}  // namespace suitedb::sql
