@@ -22,58 +22,55 @@ std::string textArg(sqlite3_value* v) {
 }
 
 // Amounts of NUMBER(15,2) columns are summed as integral cents; anything
-// with more decimals goes through Decimal, so every sum stays exact.
+// with more decimals, or a sum beyond 64 bits of cents, goes through
+// Decimal, so every sum stays exact.
 struct Sum {
-    int128 cents = 0;
-    std::optional<Decimal> rest;
+    std::int64_t cents = 0;
+    int rest = -1;  // index into the Decimal parts, when there is one
+};
 
-    void add(sqlite3_value* v, int sign) {
+class Summer {
+public:
+    void add(Sum& s, sqlite3_value* v, int sign) {
         switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
             return;
         case SQLITE_INTEGER: {
-            std::int64_t i = sqlite3_value_int64(v);
-            cents += int128(i) * 100 * sign;
+            std::int64_t c;
+            if (!__builtin_mul_overflow(sqlite3_value_int64(v), 100 * sign, &c) && !__builtin_add_overflow(s.cents, c, &s.cents))
+                return;
+            addDecimal(s, *Decimal::parse(std::to_string(sqlite3_value_int64(v))), sign);
             return;
         }
         case SQLITE_FLOAT: {
             double d = sqlite3_value_double(v);
             if (std::fabs(d) < 1e13) {
                 double c = std::nearbyint(d * 100);
-                if (c / 100 == d) {
-                    cents += int128(std::int64_t(c)) * sign;
-                    return;
-                }
+                if (c / 100 == d && !__builtin_add_overflow(s.cents, std::int64_t(c) * sign, &s.cents)) return;
             }
-            addDecimal(Decimal::fromDouble(d), sign);
+            addDecimal(s, Decimal::fromDouble(d), sign);
             return;
         }
         default: {
             auto d = Decimal::parse(textArg(v));
             if (!d) throw std::runtime_error("ORA-01722: invalid number");
-            addDecimal(*d, sign);
+            addDecimal(s, *d, sign);
         }
         }
     }
 
-    void addDecimal(const Decimal& d, int sign) {
-        auto r = (rest ? *rest : Decimal()).add(sign < 0 ? d.negated() : d);
-        if (!r) throw std::runtime_error("ORA-01426: numeric overflow");
-        rest = *r;
-    }
-
-    Amount amount() const {
+    Amount amount(const Sum& s) const {
         Amount a;
-        if (!rest || rest->isZero()) {
-            if (cents % 100 == 0) {
-                a.whole = std::int64_t(cents / 100);
+        if (s.rest < 0) {
+            if (s.cents % 100 == 0) {
+                a.whole = s.cents / 100;
             } else {
                 a.integral = false;
-                a.real = double(std::int64_t(cents)) / 100;
+                a.real = double(s.cents) / 100;
             }
             return a;
         }
-        auto total = Decimal::parse(std::to_string(std::int64_t(cents)) + "e-2")->add(*rest);
+        auto total = Decimal::parse(std::to_string(s.cents) + "e-2")->add(m_rests[std::size_t(s.rest)]);
         if (!total) throw std::runtime_error("ORA-01426: numeric overflow");
         if (auto whole = total->toInt64()) {
             a.whole = *whole;
@@ -83,22 +80,35 @@ struct Sum {
         }
         return a;
     }
+
+private:
+    void addDecimal(Sum& s, const Decimal& d, int sign) {
+        if (s.rest < 0) {
+            s.rest = int(m_rests.size());
+            m_rests.emplace_back();
+        }
+        auto r = m_rests[std::size_t(s.rest)].add(sign < 0 ? d.negated() : d);
+        if (!r) throw std::runtime_error("ORA-01426: numeric overflow");
+        m_rests[std::size_t(s.rest)] = *r;
+    }
+    std::vector<Decimal> m_rests;
 };
 
-const BalanceSet& balancesBefore(Context& c, const std::string& date) {
-    if (!c.balances.empty() && c.balances.front().date == date && c.stillValid(c.balances.front().stamp))
-        return c.balances.front();
-    c.balances.erase(std::remove_if(c.balances.begin(), c.balances.end(),
-                                    [&](const BalanceSet& s) { return !c.stillValid(s.stamp); }),
-                     c.balances.end());
-    auto it = std::find_if(c.balances.begin(), c.balances.end(), [&](const BalanceSet& s) { return s.date == date; });
-    if (it != c.balances.end()) {
-        std::rotate(c.balances.begin(), it, it + 1);
-        return c.balances.front();
+std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) {
+    auto& sets = c.balances;
+    sets.erase(std::remove_if(sets.begin(), sets.end(), [&](const auto& s) { return !c.stillValid(s->stamp); }),
+               sets.end());
+    auto it = std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s->date == date; });
+    if (it != sets.end()) {
+        std::rotate(sets.begin(), it, it + 1);
+        return sets.front();
     }
 
-    Stamp stamp = c.stamp();
-    std::unordered_map<BalanceKey, Sum, BalanceKeyHash> sums;
+    auto set = std::make_shared<BalanceSet>();
+    set->stamp = c.stamp();
+    set->date = date;
+    FlatMap<Sum> sums;
+    Summer summer;
     schema::Query q(c.state->db, R"(SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, TOTAL_CREDITO
                                       FROM main."KORVA_FIS.SALDO_CONTA"
                                      WHERE DATA < ?1)");
@@ -106,20 +116,17 @@ const BalanceSet& balancesBefore(Context& c, const std::string& date) {
     while (q.step()) {
         std::int64_t branch = q.isNull(1) ? 0 : q.integer(1);
         Sum& s = sums[BalanceKey{q.integer(0), branch + 1}];
-        s.add(q.value(2), 1);
-        s.add(q.value(3), -1);
+        summer.add(s, q.value(2), 1);
+        summer.add(s, q.value(3), -1);
     }
+    sums.forEach([&](const BalanceKey& key, const Sum& sum) { set->values[key] = summer.amount(sum); });
 
-    BalanceSet set;
-    set.stamp = stamp;
-    set.date = date;
-    set.values.reserve(sums.size());
-    for (const auto& [key, sum] : sums) set.values.emplace(key, sum.amount());
-
-    if (c.balances.size() >= kCachedDates) c.balances.pop_back();
-    c.balances.insert(c.balances.begin(), std::move(set));
-    return c.balances.front();
+    if (sets.size() >= kCachedDates) sets.pop_back();
+    sets.insert(sets.begin(), set);
+    return set;
 }
+
+void releaseSet(void* p) { delete static_cast<std::shared_ptr<BalanceSet>*>(p); }
 
 void loadTree(Context& c) {
     if (c.treeValid && c.stillValid(c.treeStamp)) return;
@@ -201,12 +208,21 @@ void saldoAnterior(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     Context& c = contextOf(ctx);
     BalanceKey key{integerArg(*c.state, argv[0]), integerArg(*c.state, argv[2])};
-    const BalanceSet& set = balancesBefore(c, dateArg(argv[1]));
-    auto it = set.values.find(key);
-    if (it == set.values.end())
-        sqlite3_result_int(ctx, 0);
+    // SQLite keeps auxiliary data of a constant argument for one run of the
+    // statement: the first call finds the balances, the others reuse them, so
+    // one statement sees one state of the data, as in Oracle.
+    auto* held = static_cast<std::shared_ptr<BalanceSet>*>(sqlite3_get_auxdata(ctx, 1));
+    std::shared_ptr<BalanceSet> set;
+    if (held) {
+        set = *held;
+    } else {
+        set = balancesBefore(c, dateArg(argv[1]));
+        sqlite3_set_auxdata(ctx, 1, new std::shared_ptr<BalanceSet>(set), releaseSet);
+    }
+    if (const Amount* a = set->values.find(key))
+        resultAmount(ctx, *a);
     else
-        resultAmount(ctx, it->second);
+        sqlite3_result_int(ctx, 0);
 }
 
 // KORVA_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO(empresa, data): the days of

@@ -10,8 +10,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,21 +38,76 @@ struct Amount {
 };
 
 struct BalanceKey {
-    std::int64_t account;
-    std::int64_t selector;  // 1 head office, branch id + 1 for a branch
+    std::int64_t account = 0;
+    std::int64_t selector = 0;  // 1 head office, branch id + 1 for a branch
     bool operator==(const BalanceKey&) const = default;
 };
-struct BalanceKeyHash {
-    std::size_t operator()(const BalanceKey& k) const {
-        return std::hash<std::int64_t>()(k.account * 1000003 + k.selector);
+
+// Open addressing with linear probing: the trial balance looks up hundreds
+// of thousands of keys per statement, and node-based maps spend most of that
+// time chasing pointers.
+template <class V>
+class FlatMap {
+public:
+    V* find(const BalanceKey& k) {
+        if (m_used == 0) return nullptr;
+        for (std::size_t i = slot(k);; i = (i + 1) & m_mask) {
+            Entry& e = m_entries[i];
+            if (!e.used) return nullptr;
+            if (e.key == k) return &e.value;
+        }
     }
+    V& operator[](const BalanceKey& k) {
+        if ((m_used + 1) * 2 > m_entries.size()) grow();
+        for (std::size_t i = slot(k);; i = (i + 1) & m_mask) {
+            Entry& e = m_entries[i];
+            if (!e.used) {
+                e.used = true;
+                e.key = k;
+                ++m_used;
+                return e.value;
+            }
+            if (e.key == k) return e.value;
+        }
+    }
+    template <class F>
+    void forEach(F f) const {
+        for (const Entry& e : m_entries)
+            if (e.used) f(e.key, e.value);
+    }
+    std::size_t size() const { return m_used; }
+
+private:
+    struct Entry {
+        BalanceKey key;
+        bool used = false;
+        V value{};
+    };
+    std::size_t slot(const BalanceKey& k) const {
+        std::uint64_t z = std::uint64_t(k.account) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(k.selector);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return std::size_t(z ^ (z >> 31)) & m_mask;
+    }
+    void grow() {
+        std::vector<Entry> old = std::move(m_entries);
+        m_entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{});
+        m_mask = m_entries.size() - 1;
+        m_used = 0;
+        for (Entry& e : old)
+            if (e.used) (*this)[e.key] = std::move(e.value);
+    }
+
+    std::vector<Entry> m_entries;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
 };
 
 // Previous balances of every (account, branch selector) before one date.
 struct BalanceSet {
     Stamp stamp;
     std::string date;
-    std::unordered_map<BalanceKey, Amount, BalanceKeyHash> values;
+    FlatMap<Amount> values;
 };
 
 struct Context {
@@ -63,7 +118,7 @@ struct Context {
     Stamp treeStamp;
     std::unordered_set<std::int64_t> accountsWithChildren;
 
-    std::vector<BalanceSet> balances;  // most recently used first
+    std::vector<std::shared_ptr<BalanceSet>> balances;  // most recently used first
 
     Stamp stamp() const;                 // of the data as it is now
     bool stillValid(const Stamp& cached) const;

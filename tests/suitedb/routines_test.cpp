@@ -121,11 +121,21 @@ TEST_F(PreviousBalance, SumsTheMonthlyTotalsBeforeTheDateForOneBranch) {
 
 TEST_F(PreviousBalance, FollowsChangesOfTheMonthlyTotals) {
     const std::string april = "10, '2024-04-01 00:00:00', 6";
-    EXPECT_EQ(balance(april), "-1234508.32");
+    // One prepared statement run twice, as the engine reruns a query.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c->db, ("SELECT " + fn(kSaldoAnterior) + "(10, ?1, 6)").c_str(), -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_text(st, 1, "2024-04-01 00:00:00", -1, SQLITE_STATIC);
+    auto run = [&] {
+        sqlite3_reset(st);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    };
+    EXPECT_EQ(run(), "-1234508.32");
 
     Connection other(path);
     other.exec(R"(UPDATE "KORVA_FIS.SALDO_CONTA" SET TOTAL_CREDITO = 0 WHERE ID_FILIAL = 5 AND DATA LIKE '2024-02%')");
-    EXPECT_EQ(balance(april), "59.57") << "a change committed by another connection";
+    EXPECT_EQ(run(), "59.57") << "a change committed by another connection";
+    sqlite3_finalize(st);
 
     c->exec("BEGIN");
     c->exec(R"(INSERT INTO "KORVA_FIS.SALDO_CONTA" VALUES (10, '2024-03-01 00:00:00', 5, 0.43, 0))");
