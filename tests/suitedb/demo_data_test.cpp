@@ -90,10 +90,8 @@ protected:
 };
 std::string* DemoDatabase::s_path = nullptr;
 
-TEST_F(DemoDatabase, IsOneSelfContainedFileWithItsLoginAndRolePassword) {
+TEST_F(DemoDatabase, HasItsLoginAndRolePassword) {
     std::string demo = fixtures::demoDatabase();
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(demo + suffix)) << suffix;
-
     std::string role = fixtures::demoRolePassword();
     EXPECT_TRUE(std::regex_match(role, std::regex("[A-Z0-9]{29}"))) << role;
     struct stat st {};
@@ -233,6 +231,8 @@ TEST(SuiteDbTool, KeepsAnExistingFileUnlessForcedAndReusesTheRolePassword) {
     fs::create_directories(dir);
     std::string db = dir + "/demo.db";
     ASSERT_EQ(runSuiteDb({"create", "--demo", db}), 0);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(db + suffix)) << suffix;
+    EXPECT_EQ(fixtures::readFile(db).substr(0, 16), std::string("SQLite format 3\0", 16));
     std::string role = fixtures::readFile(db + ".role");
     auto size = fs::file_size(db);
 
