@@ -59,5 +59,6 @@ void guarded(sqlite3_context* ctx, F&& f) {
 void registerNumbers(sqlite3* db, SessionState* state);
 void registerDates(sqlite3* db, SessionState* state);
 void registerText(sqlite3* db, SessionState* state);
+void registerMemo(sqlite3* db);
 
 }  // namespace suitedb::runtime

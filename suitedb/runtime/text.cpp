@@ -302,6 +302,7 @@ void registerRuntime(sqlite3* db, SessionState* state) {
     registerNumbers(db, state);
     registerDates(db, state);
     registerText(db, state);
+    registerMemo(db);
 }
 
 }  // namespace suitedb::runtime

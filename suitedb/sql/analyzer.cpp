@@ -63,6 +63,7 @@ struct Val {
 
 struct Scope {
     Scope* parent = nullptr;
+    int depth = 0;  // nesting of correlated query blocks
     std::vector<Source*> sources;
     // While a WHERE conjunct is translated: the sources of this block it
     // refers to, and those it marks with (+).
@@ -112,6 +113,7 @@ public:
         t.paramNames = m_paramNames;
         switch (stmt.type) {
         case Stmt::Type::Query: {
+            m_cacheSubqueries = true;
             QueryOut out = query(*stmt.query, nullptr);
             t.type = Translation::Type::Query;
             t.steps.push_back(out.sql);
@@ -151,6 +153,15 @@ private:
     std::map<std::string, const RoutineInfo*> m_routines;
     int m_sysdateParam, m_userParam;
     bool m_usesSysdate = false, m_usesUser = false;
+    // Scalar subqueries being translated, with the columns of enclosing
+    // blocks they refer to.
+    struct Correlation {
+        int depth;
+        std::vector<std::string> refs;
+    };
+    std::vector<Correlation*> m_correlations;
+    bool m_cacheSubqueries = false;
+    int m_cachedSubqueries = 0;
     int m_aliasCounter = 0;
     std::vector<std::unique_ptr<Source>> m_dmlSources;
 
@@ -250,6 +261,10 @@ private:
             }
             if (!match) continue;
             if (s->refs) s->refs->insert(match);
+            Val v = columnVal(*match, index);
+            for (Correlation* c : m_correlations)
+                if (s->depth < c->depth && std::find(c->refs.begin(), c->refs.end(), v.sql) == c->refs.end())
+                    c->refs.push_back(v.sql);
             if (s == &sc && sc.inAggregate) sc.aggregateOwnRef = true;
             if (e.outerMark) {
                 if (s != &sc) throw Error(1705, "an outer join cannot be specified on a correlation column");
@@ -258,7 +273,7 @@ private:
                     throw Error(1719, "outer join operator (+) not allowed in operand of OR or IN");
                 sc.marked->insert(match);
             }
-            return columnVal(*match, index);
+            return v;
         }
         if (e.outerMark) throw Error(904, quotedDotted(parts) + ": invalid identifier");
         if (parts.size() == 1) {
@@ -432,7 +447,16 @@ private:
         case Op::Call: return call(e, sc);
         case Op::Subquery: {
             bool single = singleRow(*e.query);
-            QueryOut sub = subquery(*e.query, sc);
+            Correlation correlation{sc.depth + 1, {}};
+            m_correlations.push_back(&correlation);
+            QueryOut sub;
+            try {
+                sub = subquery(*e.query, sc);
+            } catch (...) {
+                m_correlations.pop_back();
+                throw;
+            }
+            m_correlations.pop_back();
             if (sub.cols.size() != 1) throw Error(913, "too many values");
             Val v;
             v.type = sub.cols[0].type;
@@ -446,6 +470,15 @@ private:
                         "'single-row subquery returns more than one row') ELSE max(\"c1\") END FROM (SELECT \"c1\" "
                         "FROM (" +
                         sub.sql + ") LIMIT 2))";
+            }
+            if (m_cacheSubqueries && !correlation.refs.empty()) {
+                // Within one execution a correlated subquery gives one value
+                // per correlation: compute it once per distinct key, as
+                // Oracle's scalar subquery caching does.
+                std::string n = std::to_string(++m_cachedSubqueries), keys;
+                for (const std::string& r : correlation.refs) keys += ", " + r;
+                v.sql = "(CASE WHEN ora_memo_has(" + n + keys + ") THEN ora_memo_get(" + n + ") ELSE ora_memo_put(" +
+                        n + keys + ", " + v.sql + ") END)";
             }
             return v;
         }
@@ -1158,6 +1191,7 @@ private:
     QueryOut block(Block& b, Scope* parent, std::vector<OrderItem>* order) {
         Scope sc;
         sc.parent = parent;
+        sc.depth = parent ? parent->depth + 1 : 0;
         std::vector<FromOut> from;
         for (auto& ref : b.from) from.push_back(fromItem(*ref, sc, b));
 

@@ -248,7 +248,8 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
     if (path.empty()) throw Error("ORA-12162: TNS:net service name is incorrectly specified", 12162);
     auto impl = std::make_unique<ConnectionImpl>();
     Core& core = *impl->core;
-    if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // One thread at a time per connection: no per-call locking.
+    if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         core.close();
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     }
