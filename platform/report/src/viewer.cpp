@@ -17,12 +17,16 @@ Viewer::Viewer(QWidget* parent) : QAbstractScrollArea(parent) {
 Viewer::~Viewer() = default;
 
 void Viewer::setReport(Report* report) {
-    disconnect(m_generated);
-    disconnect(m_statusConnection);
+    if (m_report) disconnect(m_report, nullptr, this, nullptr);
     m_report = report;
     if (report) {
-        m_generated = connect(report, &Report::pagesGenerated, this, &Viewer::pagesReplaced);
-        m_statusConnection = connect(report, &Report::statusChanged, this, &Viewer::setStatus);
+        connect(report, &Report::pagesGenerated, this, &Viewer::pagesReplaced);
+        connect(report, &Report::statusChanged, this, &Viewer::setStatus);
+        // Its pages go with it.
+        connect(report, &QObject::destroyed, this, [this] {
+            m_page = 0;
+            updateLayout();
+        });
     }
     pagesReplaced();
 }

@@ -86,7 +86,6 @@ private:
     void pagesReplaced();
 
     QPointer<Report> m_report;
-    QMetaObject::Connection m_generated, m_statusConnection;
     int m_page = 0;
     QString m_status;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
