@@ -31,7 +31,11 @@ QChar keyChar(const QKeyEvent& event) {
 
 bool isControlFocusChange(const QFocusEvent& event) {
     const Qt::FocusReason r = event.reason();
-    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason;
+    if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason) return false;
+    // The focus going into an open pop-up (a combo's list) stays with the control.
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* to = QApplication::focusWidget();
+    return !(popup && to && to->window() == popup);
 }
 
 // --- KeyPreview ---

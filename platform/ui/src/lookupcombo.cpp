@@ -36,8 +36,6 @@ void LookupCombo::setListField(const QString& fieldName) {
 }
 
 void LookupCombo::rebuild() {
-    // The selection survives a reopening when its key is still listed.
-    const QVariant key = keyValue();
     m_rebuilding = true;
     clear();
     m_keys.clear();
@@ -50,25 +48,34 @@ void LookupCombo::rebuild() {
             addItem(listField->displayTextAt(row));
         }
     }
-    setCurrentIndex(int(m_keys.indexOf(key)));
+    // The key outlives the list: a reopened list shows it again.
+    setCurrentIndex(indexOfKey(m_key));
     m_rebuilding = false;
-    if (keyValue() != key) emit keyValueChanged();
 }
 
-QVariant LookupCombo::keyValue() const {
-    const int i = currentIndex();
-    return i >= 0 && i < m_keys.size() ? m_keys[i] : QVariant();
+int LookupCombo::indexOfKey(const QVariant& key) const {
+    if (key.isNull()) return -1;
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] == key) return i;
+    return -1;
 }
+
+QVariant LookupCombo::keyValue() const { return m_key; }
 
 void LookupCombo::setKeyValue(const QVariant& key) {
-    int found = -1;
-    for (int i = 0; i < m_keys.size() && found < 0; ++i)
-        if (!key.isNull() && m_keys[i] == key) found = i;
+    const int found = indexOfKey(key);
+    const QVariant old = m_key;
+    m_key = found >= 0 ? m_keys[found] : QVariant();
+    if (found == currentIndex()) {
+        if (m_key != old) emit keyValueChanged();
+        return;
+    }
     setCurrentIndex(found);
 }
 
 void LookupCombo::selectionChanged(int index) {
     if (m_rebuilding) return;
+    m_key = index >= 0 && index < m_keys.size() ? m_keys[index] : QVariant();
     // The chosen row becomes the list query's current row.
     if (data::Query* q = m_listSource; q && q->active() && index >= 0) dispatch([&] { q->setRecNo(index); });
     emit keyValueChanged();

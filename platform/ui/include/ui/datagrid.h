@@ -69,13 +69,14 @@ public:
     using CellStyleHook = std::function<void(CellStyle&)>;
     void setCellStyleHook(CellStyleHook hook);
 
+    // Keeps the row clear of the footer too.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     // A click on a column title.
     void titleClicked(int column, const QString& fieldName);
     // After the grid rebuilt itself for an opening or closing of the query.
     void refreshed();
-
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

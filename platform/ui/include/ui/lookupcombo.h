@@ -25,8 +25,9 @@ public:
     const QString& keyField() const { return m_keyField; }
     const QString& listField() const { return m_listField; }
 
-    // The key of the selected row; null without a selection. Setting a key
-    // that no row has clears the selection.
+    // The key of the selected row; null without a selection. It stays while
+    // the list query is closed and reopened. Setting a key that no row has
+    // clears the selection.
     QVariant keyValue() const;
     void setKeyValue(const QVariant& key);
 
@@ -48,12 +49,14 @@ protected:
 private:
     void rebuild();
     void selectionChanged(int index);
+    int indexOfKey(const QVariant& key) const;
 
     QPointer<data::Query> m_listSource;
     QList<QMetaObject::Connection> m_links;
     QString m_keyField;
     QString m_listField;
     QList<QVariant> m_keys;
+    QVariant m_key;
     bool m_active = false;
     bool m_rebuilding = false;
 };
