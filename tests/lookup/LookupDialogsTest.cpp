@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <data/database.h>
 #include <gtest/gtest.h>
@@ -70,8 +71,15 @@ QStringList column(data::Query& q, const QString& field) {
 // Runs `action` on the dialog once it is up, or fails the test when it
 // never comes up.
 void whenShown(QDialog* dialog, std::function<void()> action) {
-    fixtures::onNextModal([dialog, action](QWidget* w) {
-        EXPECT_EQ(w, dialog);
+    QPointer<QDialog> expected(dialog);
+    fixtures::onNextModal([expected, action](QWidget* w) {
+        // A test whose Open failed leaves its action behind: never run it on
+        // another dialog.
+        if (!expected || w != expected) {
+            ADD_FAILURE() << "the modal window is not the dialog under test";
+            return;
+        }
+        QDialog* dialog = expected;
         action();
         // Whatever the action left open is cancelled, so Open returns.
         if (dialog->isVisible()) dialog->reject();
@@ -204,6 +212,39 @@ TEST_F(LookupDialogs, SearchTextIsMatchedLiterallyAndCannotChangeTheStatement) {
     }
 }
 
+TEST_F(LookupDialogs, CaseModesConvertOnlyAsciiLetters) {
+    // The database upper-cases "São" to "SÃO"; the dialog turns "são" into "SãO".
+    struct Case {
+        lookup::CaseMode mode;
+        QString text;
+        QVariant expected;  // null: nothing found
+    } cases[] = {
+        {lookup::CaseMode::Upper, "são josé", QVariant()},
+        {lookup::CaseMode::Upper, "pinhais", 4.0},
+        {lookup::CaseMode::Lower, "SÃO JOSÉ", QVariant()},
+        {lookup::CaseMode::Lower, "PINHAIS", 4.0},
+        {lookup::CaseMode::Identical, "São José", 4.0},
+        {lookup::CaseMode::Identical, "são josé", QVariant()},
+    };
+    TF_PesquisaGlobal5 dlg;
+    for (const Case& c : cases) {
+        int rowsFound = -1;
+        whenShown(&dlg, [&] {
+            QRadioButton* radio[] = {dlg.RadioMaiuscula, dlg.RadioMinuscula, dlg.RadioIdentico};
+            radio[int(c.mode)]->setChecked(true);
+            dlg.Word_Search->clear();
+            dlg.Word_Search->insert(c.text);
+            pressKey(&dlg, Qt::Key_Return);
+            rowsFound = dlg.Query.recordCount();
+        });
+        EXPECT_EQ(dlg.Open(branchLookup(1), 1, 2, 3, pgWordSearch, ""), c.expected) << c.text.toStdString();
+        if (c.expected.isNull()) {
+            EXPECT_EQ(rowsFound, 0) << c.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(dlg.RadioIdentico->isChecked()) << "the case mode stays for the next use";
+}
+
 TEST_F(LookupDialogs, SingleStyleStartsInTheGridWithoutSearch) {
     TF_PesquisaGlobal5 dlg;
     StatementLog log(dlg.Query);
@@ -268,17 +309,19 @@ TEST_F(LookupDialogs, RowidIsHiddenButCounted) {
     QString rowid;
     whenShown(&dlg, [&] {
         EXPECT_EQ(dlg.ComboBox1->count(), 2);
-        EXPECT_EQ(dlg.ComboBox1->findText("ROWID"), -1);
+        EXPECT_EQ(dlg.ComboBox1->findText("RowId"), -1);
         EXPECT_EQ(dlg.ComboBox1->currentText(), "RAZAO_SOCIAL") << "DefaultField 3 counts ROWID";
         EXPECT_TRUE(dlg.DBGrid1->isColumnHidden(dlg.DBGrid1->columnOf("ROWID")));
         rowid = dlg.Query.fieldByName("ROWID").asString();
         dlg.DBGrid1->setFocus();
         pressKey(&dlg, Qt::Key_Return);
     });
-    const QVariant result = dlg.Open("select rowid, codigo_empresa, razao_social from korva_fis.empresa", 1, 3, 3,
-                                     pgWordSearch, "");
-    EXPECT_FALSE(rowid.isEmpty());
-    EXPECT_EQ(result.toString(), rowid);
+    // A ROWID column in any letter case.
+    const QVariant result = dlg.Open("select 'AAAB' || codigo_empresa \"RowId\", codigo_empresa, razao_social"
+                                     " from korva_fis.empresa order by 2",
+                                     1, 3, 3, pgWordSearch, "");
+    EXPECT_EQ(rowid, "AAAB1");
+    EXPECT_EQ(result, QVariant(rowid));
 }
 
 TEST_F(LookupDialogs, OrderFieldOrdersTheFirstListingAndATitleClickReplacesIt) {
@@ -377,6 +420,36 @@ TEST_F(LookupDialogs, OldestLookupSearchesByParameterAndAlternatesTheSort) {
     whenShown(&dlg, [&] { dlg.B_Cancela->click(); });
     EXPECT_TRUE(dlg.Open().isNull());
     EXPECT_EQ(dlg.GetResults(1), QVariant(5.0));
+}
+
+TEST_F(LookupDialogs, OldestLookupWithoutSearchPanelAndWithoutItsParameter) {
+    TF_PesquisaGlobal dlg;
+    dlg.Query.setSql({"select codigo_empresa, razao_social from korva_fis.empresa order by 1"});
+    dlg.ResultField = 1;
+    dlg.WordSearch = false;
+    whenShown(&dlg, [&] {
+        EXPECT_TRUE(dlg.Panel1->isHidden());
+        EXPECT_EQ(dlg.focusWidget(), dlg.DBGrid1);
+        EXPECT_EQ(dlg.Query.recordCount(), 9);
+        pressKey(&dlg, Qt::Key_F3);
+        EXPECT_TRUE(errors.isEmpty()) << "F3 does nothing";
+        QTest::keyClick(dlg.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        pressKey(&dlg, Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.Open(), QVariant(9.0));
+
+    // The search panel asks for a parameter the statement does not have:
+    // the query layer's error goes to the error handling.
+    dlg.Query.setSql({"select codigo_empresa, razao_social from korva_fis.empresa"});
+    dlg.WordSearch = true;
+    whenShown(&dlg, [&] {
+        EXPECT_FALSE(dlg.Panel1->isHidden());
+        EXPECT_EQ(errors.size(), 1);
+        dlg.B_Cancela->click();
+    });
+    EXPECT_TRUE(dlg.Open().isNull());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("WordSearch")) << errors.first().toStdString();
 }
 
 TEST_F(LookupDialogs, SplitSortThatTheDatabaseRefusesPutsTheStatementBack) {
@@ -512,8 +585,9 @@ TEST_F(LookupDialogs, ReportLookupMarksRowsAndReturnsTheTickedOnes) {
     dlg.parametrosPesquisa.utilizaMultiplasSelecao = true;
     dlg.parametrosPesquisa.ResultField = 2;
     whenShown(&dlg, [&] {
-        const QModelIndex cell = dlg.cxGrid1->model()->index(2, 2);
-        QTest::mouseDClick(dlg.cxGrid1->viewport(), Qt::LeftButton, {}, dlg.cxGrid1->visualRect(cell).center());
+        const QPoint at = dlg.cxGrid1->visualRect(dlg.cxGrid1->model()->index(2, 2)).center();
+        QTest::mouseClick(dlg.cxGrid1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dlg.cxGrid1->viewport(), Qt::LeftButton, {}, at);
     });
     chosen = dlg.Open();
     ASSERT_NE(chosen, nullptr);
