@@ -107,7 +107,7 @@ std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) 
     auto set = std::make_shared<BalanceSet>();
     set->stamp = c.stamp();
     set->date = date;
-    FlatMap<Sum> sums;
+    BalanceTable<Sum> sums;
     Summer summer;
     schema::Query q(c.state->db, R"(SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, TOTAL_CREDITO
                                       FROM main."KORVA_FIS.SALDO_CONTA"
@@ -115,11 +115,13 @@ std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) 
     q.bind(1, date);
     while (q.step()) {
         std::int64_t branch = q.isNull(1) ? 0 : q.integer(1);
-        Sum& s = sums[BalanceKey{q.integer(0), branch + 1}];
+        Sum& s = sums(q.integer(0), branch + 1);
         summer.add(s, q.value(2), 1);
         summer.add(s, q.value(3), -1);
     }
-    sums.forEach([&](const BalanceKey& key, const Sum& sum) { set->values[key] = summer.amount(sum); });
+    sums.forEach([&](std::int64_t account, std::int64_t selector, const Sum& sum) {
+        set->values(account, selector) = summer.amount(sum);
+    });
 
     if (sets.size() >= kCachedDates) sets.pop_back();
     sets.insert(sets.begin(), set);
@@ -207,7 +209,7 @@ void saldoAnterior(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int i = 0; i < 3; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     Context& c = contextOf(ctx);
-    BalanceKey key{integerArg(*c.state, argv[0]), integerArg(*c.state, argv[2])};
+    std::int64_t account = integerArg(*c.state, argv[0]), selector = integerArg(*c.state, argv[2]);
     // SQLite keeps auxiliary data of a constant argument for one run of the
     // statement: the first call finds the balances, the others reuse them, so
     // one statement sees one state of the data, as in Oracle.
@@ -219,7 +221,7 @@ void saldoAnterior(sqlite3_context* ctx, int, sqlite3_value** argv) {
         set = balancesBefore(c, dateArg(argv[1]));
         sqlite3_set_auxdata(ctx, 1, new std::shared_ptr<BalanceSet>(set), releaseSet);
     }
-    if (const Amount* a = set->values.find(key))
+    if (const Amount* a = set->values.find(account, selector))
         resultAmount(ctx, *a);
     else
         sqlite3_result_int(ctx, 0);

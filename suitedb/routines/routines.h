@@ -103,11 +103,48 @@ private:
     std::size_t m_used = 0;
 };
 
+// Values per account and branch selector: accounts through a flat map, then
+// the account's few selectors side by side. The monthly totals come grouped
+// by account, so filling this touches little memory.
+template <class V>
+class BalanceTable {
+public:
+    V* find(std::int64_t account, std::int64_t selector) {
+        std::uint32_t* i = m_accounts.find({account, 0});
+        if (!i) return nullptr;
+        for (auto& [s, v] : m_rows[*i - 1])
+            if (s == selector) return &v;
+        return nullptr;
+    }
+    V& operator()(std::int64_t account, std::int64_t selector) {
+        std::uint32_t& i = m_accounts[{account, 0}];
+        if (i == 0) {
+            m_rows.emplace_back();
+            m_ids.push_back(account);
+            i = std::uint32_t(m_rows.size());
+        }
+        auto& row = m_rows[i - 1];
+        for (auto& [s, v] : row)
+            if (s == selector) return v;
+        return row.emplace_back(selector, V{}).second;
+    }
+    template <class F>
+    void forEach(F f) const {
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            for (const auto& [s, v] : m_rows[i]) f(m_ids[i], s, v);
+    }
+
+private:
+    FlatMap<std::uint32_t> m_accounts;  // index + 1 into m_rows
+    std::vector<std::int64_t> m_ids;
+    std::vector<std::vector<std::pair<std::int64_t, V>>> m_rows;
+};
+
 // Previous balances of every (account, branch selector) before one date.
 struct BalanceSet {
     Stamp stamp;
     std::string date;
-    FlatMap<Amount> values;
+    BalanceTable<Amount> values;
 };
 
 struct Context {
