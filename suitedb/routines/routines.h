@@ -37,65 +37,51 @@ struct Amount {
     double real = 0;
 };
 
-struct BalanceKey {
-    std::int64_t account = 0;
-    std::int64_t selector = 0;  // 1 head office, branch id + 1 for a branch
-    bool operator==(const BalanceKey&) const = default;
-};
-
-// Open addressing with linear probing: the trial balance looks up hundreds
-// of thousands of keys per statement, and node-based maps spend most of that
-// time chasing pointers.
-template <class V>
-class FlatMap {
+// Ids to small numbers, by open addressing with linear probing: the trial
+// balance looks up hundreds of thousands of accounts per statement, and
+// node-based maps spend most of that time chasing pointers.
+class IdIndex {
 public:
-    V* find(const BalanceKey& k) {
+    std::uint32_t* find(std::int64_t id) {
         if (m_used == 0) return nullptr;
-        for (std::size_t i = slot(k);; i = (i + 1) & m_mask) {
+        for (std::size_t i = slot(id);; i = (i + 1) & m_mask) {
             Entry& e = m_entries[i];
             if (!e.used) return nullptr;
-            if (e.key == k) return &e.value;
+            if (e.id == id) return &e.value;
         }
     }
-    V& operator[](const BalanceKey& k) {
+    // The value of `id`, 0 when it was not there yet.
+    std::uint32_t& operator[](std::int64_t id) {
         if ((m_used + 1) * 2 > m_entries.size()) grow();
-        for (std::size_t i = slot(k);; i = (i + 1) & m_mask) {
+        for (std::size_t i = slot(id);; i = (i + 1) & m_mask) {
             Entry& e = m_entries[i];
             if (!e.used) {
                 e.used = true;
-                e.key = k;
+                e.id = id;
                 ++m_used;
                 return e.value;
             }
-            if (e.key == k) return e.value;
+            if (e.id == id) return e.value;
         }
     }
-    template <class F>
-    void forEach(F f) const {
-        for (const Entry& e : m_entries)
-            if (e.used) f(e.key, e.value);
-    }
-    std::size_t size() const { return m_used; }
 
 private:
     struct Entry {
-        BalanceKey key;
+        std::int64_t id = 0;
+        std::uint32_t value = 0;
         bool used = false;
-        V value{};
     };
-    std::size_t slot(const BalanceKey& k) const {
-        std::uint64_t z = std::uint64_t(k.account) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(k.selector);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return std::size_t(z ^ (z >> 31)) & m_mask;
+    std::size_t slot(std::int64_t id) const {
+        std::uint64_t z = std::uint64_t(id) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(z ^ (z >> 29)) & m_mask;
     }
     void grow() {
         std::vector<Entry> old = std::move(m_entries);
         m_entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{});
         m_mask = m_entries.size() - 1;
         m_used = 0;
-        for (Entry& e : old)
-            if (e.used) (*this)[e.key] = std::move(e.value);
+        for (const Entry& e : old)
+            if (e.used) (*this)[e.id] = e.value;
     }
 
     std::vector<Entry> m_entries;
@@ -103,21 +89,22 @@ private:
     std::size_t m_used = 0;
 };
 
-// Values per account and branch selector: accounts through a flat map, then
-// the account's few selectors side by side. The monthly totals come grouped
-// by account, so filling this touches little memory.
+// Values per account and branch selector (1 the head office, a branch id + 1
+// a branch): accounts through an IdIndex, then the account's few selectors
+// side by side. The monthly totals come grouped by account, so filling this
+// touches little memory.
 template <class V>
 class BalanceTable {
 public:
     V* find(std::int64_t account, std::int64_t selector) {
-        std::uint32_t* i = m_accounts.find({account, 0});
+        std::uint32_t* i = m_accounts.find(account);
         if (!i) return nullptr;
         for (auto& [s, v] : m_rows[*i - 1])
             if (s == selector) return &v;
         return nullptr;
     }
     V& operator()(std::int64_t account, std::int64_t selector) {
-        std::uint32_t& i = m_accounts[{account, 0}];
+        std::uint32_t& i = m_accounts[account];
         if (i == 0) {
             m_rows.emplace_back();
             m_ids.push_back(account);
@@ -135,7 +122,7 @@ public:
     }
 
 private:
-    FlatMap<std::uint32_t> m_accounts;  // index + 1 into m_rows
+    IdIndex m_accounts;  // index + 1 into m_rows
     std::vector<std::int64_t> m_ids;
     std::vector<std::vector<std::pair<std::int64_t, V>>> m_rows;
 };

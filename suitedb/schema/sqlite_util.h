@@ -48,7 +48,6 @@ public:
     Query& bindBlob(int i, const void* data, int size) {
         return check(sqlite3_bind_blob(m_stmt, i, data, size, SQLITE_TRANSIENT));
     }
-    Query& bindValue(int i, sqlite3_value* v) { return check(sqlite3_bind_value(m_stmt, i, v)); }
 
     // True while a row is available.
     bool step() {
@@ -70,13 +69,11 @@ public:
 
     bool isNull(int c) const { return sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
     std::int64_t integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
-    double real(int c) const { return sqlite3_column_double(m_stmt, c); }
     std::string text(int c) const {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
         return p ? std::string(p, std::size_t(sqlite3_column_bytes(m_stmt, c))) : std::string();
     }
     sqlite3_value* value(int c) const { return sqlite3_column_value(m_stmt, c); }
-    sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
     Query& check(int rc) {
