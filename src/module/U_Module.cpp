@@ -2,6 +2,10 @@
 
 #include "balancete/U_RelBalancete.h"
 #include "errors/U_Erro.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "session/U_Datamodule_Library.h"
 #include "session/U_KORVA.h"
 
@@ -26,6 +30,10 @@ void freeGlobal(T*& global) {
 
 void startUp() {
     QWidget* app = ui::Application::instance().mainWindow();
+    F_PesquisaGlobal = new TF_PesquisaGlobal(app);
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2(app);
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5(app);
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(app);
     F_Erro = new TF_Erro(app);
     DataModule_Library = new TDataModule_Library(app);
     ui::formatSettings().shortDateFormat = "dd/mm/yyyy";
@@ -70,6 +78,10 @@ void openTrialBalance(bool modal) {
 }
 
 void libExit() {
+    freeGlobal(F_PesquisaGlobal);
+    freeGlobal(F_PesquisaGlobal2);
+    freeGlobal(F_PesquisaGlobal5);
+    freeGlobal(F_PesquisaGlobal5Report);
     freeGlobal(F_Erro);
     freeGlobal(DataModule_Library);
     ui::Application::instance().setExceptionHook(nullptr);

@@ -50,7 +50,7 @@ public:
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& label) { m_label = label; }
 
-    // Values of the current row; past the end they read as null.
+    // Values of the current row; past the end the last row stays current.
     bool isNull() const;
     QVariant value() const;  // double, QString, QDateTime, QByteArray or null
     QString asString() const;  // numbers and dates in the module's formats
