@@ -111,6 +111,21 @@ TEST(NumEdit, TypedKeysGoThroughTheFilter) {
     EXPECT_EQ(s.edit->text(), "-12,35");
 }
 
+TEST(NumEdit, TheTextNeverOutgrowsTheVisibleWidth) {
+    Screen s;
+    s.edit->setFixedWidth(60);
+    s.focusEdit();
+    QTest::keyClicks(s.edit, "12345678901234567890");
+    const int kept = int(s.edit->text().size());
+    EXPECT_GT(kept, 3);
+    EXPECT_LT(kept, 20);
+    EXPECT_EQ(s.edit->text(), QString("12345678901234567890").left(kept));
+    // Keys that replace or remove still work when it is full.
+    QTest::keyClick(s.edit, Qt::Key_Backspace);
+    QTest::keyClick(s.edit, Qt::Key_Minus);
+    EXPECT_EQ(s.edit->text(), "-" + QString("12345678901234567890").left(kept - 1));
+}
+
 TEST(NumEdit, KeyPressHandlerRunsBeforeTheFilter) {
     Screen s;
     s.edit->setOnKeyPress([](QObject*, QChar& key) {

@@ -86,6 +86,17 @@ TEST(SingleForm, EscRunsWhatTheExitButtonRuns) {
     EXPECT_EQ(f.sairClicks, 1);
 }
 
+TEST(GlobalForm, EscAndEnterDoNothingOnTheBareLayout) {
+    TF_Global_Form5 f;
+    auto* edit = new QLineEdit(f.ClientArea);
+    showActive(f);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.result(), 0);
+}
+
 TEST(SingleForm, ToolBarAndExitButtonAsDesigned) {
     TF_Teste f;
     auto* sair = f.findChild<ui::SpeedButton*>("B_Sair");

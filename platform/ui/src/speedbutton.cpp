@@ -193,7 +193,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
 
 ToolBarDivider::ToolBarDivider(const QString& objectName, int width, QWidget* parent) : QWidget(parent) {
     setObjectName(objectName);
-    setFixedWidth(width);
+    setFixedSize(width, 26);  // as high as the buttons beside it
 }
 
 void ToolBarDivider::paintEvent(QPaintEvent*) {
