@@ -182,10 +182,13 @@ std::vector<Element> parseFormat(std::string_view f) {
     return out;
 }
 
+// Capitalized names keep later words in lower case: "Terça-feira".
 std::string styled(const std::string& name, int style) {
     if (style == 2) return name;
     if (style == 0) return upper(name);
-    return initcap(name);
+    std::size_t first = 1;
+    while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
+    return upper(name.substr(0, first)) + name.substr(first);
 }
 
 int numberWidth(const std::string& code) {

@@ -1,0 +1,225 @@
+// The engine's client API on copies of the demo database: sessions and
+// handles, logins, binds, results, errors and statement atomicity.
+#include "engine/engine.h"
+#include "fixtures.h"
+#include "suitedb/contract.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using engine::Connection;
+using engine::DateTime;
+using engine::Handle;
+using engine::Session;
+using engine::Statement;
+using engine::Value;
+
+namespace {
+
+std::vector<std::string> params(const std::string& path, const std::string& password = fixtures::demoPassword()) {
+    return {"SERVER NAME=" + path, "USER NAME=" + fixtures::demoUser(), "PASSWORD=" + password};
+}
+
+int errorCode(auto&& f) {
+    try {
+        f();
+    } catch (const engine::Error& e) {
+        return e.code() ? e.code() : -1;
+    }
+    return 0;
+}
+
+std::string single(Connection& c, const std::string& sql) {
+    Statement st(c, sql);
+    st.execute();
+    if (!st.next()) return "<no row>";
+    const Value& v = st.value(0);
+    if (v.isNull()) return "<null>";
+    if (v.type() == engine::Type::Number) return std::to_string(static_cast<long long>(v.number()));
+    if (v.type() == engine::Type::Text) return v.text();
+    return "?";
+}
+
+// A connection to a private demo copy, closed at the end.
+struct Open {
+    std::string path = fixtures::freshDemoCopy();
+    Session& session = Session::defaultSession();
+    Handle handle = session.open(params(path));
+    Connection& conn = session.adopt(handle);
+    ~Open() {
+        if (handle) session.close(handle);
+    }
+};
+
+TEST(Sessions, HandlesAreAdoptedInTheirOwnSessionOnly) {
+    EXPECT_EQ(Session::defaultSession().name(), "Default");
+    Session& other = Session::named("Other");
+    EXPECT_EQ(&Session::named("Other"), &other);
+    EXPECT_NE(&other, &Session::defaultSession());
+
+    std::string path = fixtures::freshDemoCopy();
+    Session& s = Session::defaultSession();
+    // The host's parameter list: one CR LF text, with lines the engine ignores.
+    Handle h = s.open({"NET PROTOCOL=TNS\r\nSERVER NAME=" + path + "\r\nUSER NAME=demo\r\nPASSWORD=" +
+                       fixtures::demoPassword() + "\r\nLANGUAGE=3\r\n"});
+    Connection& c = s.adopt(h);
+    EXPECT_EQ(&s.adopt(h), &c);
+    EXPECT_EQ(c.handle(), h);
+    EXPECT_EQ(&c.session(), &s);
+    EXPECT_EQ(c.userName(), "DEMO");
+
+    // What an adopter does shows in the owner's session.
+    Statement set(s.adopt(h), "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:e); END;");
+    set.bind("e", 7);
+    set.execute();
+    EXPECT_EQ(single(c, "select korva.pkg_korva.get_empresa from dual"), "7");
+
+    EXPECT_NE(errorCode([&] { other.adopt(h); }), 0);
+    int unknown = 0;
+    EXPECT_NE(errorCode([&] { s.adopt(&unknown); }), 0);
+    EXPECT_NE(errorCode([&] { other.close(h); }), 0);
+    s.close(h);
+    EXPECT_NE(errorCode([&] { s.adopt(h); }), 0);
+    EXPECT_NE(errorCode([&] { s.close(h); }), 0);
+}
+
+TEST(Sessions, LoginsAndMissingFilesAreRefused) {
+    std::string path = fixtures::freshDemoCopy();
+    Session& s = Session::defaultSession();
+    EXPECT_EQ(errorCode([&] { s.open(params(path, "wrong")); }), 1017);
+    EXPECT_EQ(errorCode([&] { s.open({"SERVER NAME=" + path}); }), 1017);
+    EXPECT_EQ(errorCode([&] { s.open(params(fixtures::scratchDir() + "/missing.db")); }), 12154);
+    EXPECT_EQ(errorCode([&] { s.open({"USER NAME=DEMO", "PASSWORD=demo"}); }), 12162);
+    try {
+        s.open(params(path, "wrong"));
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "ORA-01017: invalid username/password; logon denied");
+    }
+}
+
+TEST(Sessions, ConnectionsShareCommittedDataButNotSessionRows) {
+    Open a;
+    Handle hb = a.session.open(params(a.path));
+    Connection& b = a.session.adopt(hb);
+    Statement insert(a.conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 5)");
+    insert.execute();
+    EXPECT_EQ(single(a.conn, "select count(*) from korva.clausula_in"), "1");
+    EXPECT_EQ(single(b, "select count(*) from korva.clausula_in"), "0");
+    Statement update(a.conn, "update korva_fis.empresa set razao_social = 'X' where codigo_empresa = 1");
+    update.execute();
+    EXPECT_EQ(single(b, "select razao_social from korva_fis.empresa where codigo_empresa = 1"), "X");
+    a.session.close(hb);
+}
+
+TEST(Statements, BindsByNameWithoutRegardToCaseOneValuePerName) {
+    Open o;
+    Statement st(o.conn, "select :Code + :code, :Other from dual where :CODE = 2");
+    EXPECT_EQ(st.parameterNames(), (std::vector<std::string>{"Code", "Other"}));
+    EXPECT_EQ(errorCode([&] { st.execute(); }), 1008);
+    st.bind("CODE", 2);
+    EXPECT_EQ(errorCode([&] { st.execute(); }), 1008);
+    st.bind("other", "x");
+    EXPECT_EQ(errorCode([&] { st.bind("nope", 1); }), 1036);
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).number(), 4);
+    EXPECT_EQ(st.value(1).text(), "x");
+    EXPECT_FALSE(st.next());
+    st.clearBindings();
+    EXPECT_EQ(errorCode([&] { st.execute(); }), 1008);
+}
+
+TEST(Statements, ResultsReadByTypeAndRowsAffected) {
+    Open o;
+    Statement q(o.conn, "select codigo_empresa, razao_social, logotipo, sysdate from korva_fis.empresa "
+                        "where codigo_empresa = 1");
+    EXPECT_TRUE(q.isQuery());
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).type(), engine::Type::Number);
+    EXPECT_FALSE(q.value(1).text().empty());
+    EXPECT_FALSE(q.value(2).blob().empty());
+    EXPECT_EQ(q.value(3).type(), engine::Type::Date);
+    EXPECT_NE(errorCode([&] { q.value(0).text(); }), 0);
+    EXPECT_NE(errorCode([&] { q.value(4); }), 0);
+    // Executing again starts over.
+    q.execute();
+    EXPECT_TRUE(q.next());
+    EXPECT_FALSE(q.next());
+    EXPECT_FALSE(q.next());
+
+    Statement del(o.conn, "delete korva_fis.filial where ativo = :a");
+    EXPECT_FALSE(del.isQuery());
+    del.bind("a", 1);
+    del.execute();
+    EXPECT_EQ(del.rowsAffected(), 5);
+    EXPECT_EQ(del.columnCount(), 0);
+}
+
+TEST(Statements, AFailingStatementLeavesNothingBehind) {
+    Open o;
+    // The third row cannot be converted: no row of the insert stays.
+    Statement ins(o.conn, "insert into korva.clausula_in (chave, numero) "
+                          "select 9, c from (select '1' c from dual union all select '2' from dual "
+                          "union all select 'x' from dual)");
+    EXPECT_EQ(errorCode([&] { ins.execute(); }), 1722);
+    EXPECT_EQ(single(o.conn, "select count(*) from korva.clausula_in where chave = 9"), "0");
+    Statement block(o.conn, "BEGIN DELETE korva_fis.filial; INSERT INTO korva.clausula_in (chave) VALUES (NULL); END;");
+    EXPECT_EQ(errorCode([&] { block.execute(); }), 1400);
+    EXPECT_EQ(single(o.conn, "select count(*) from korva_fis.filial"), "6");
+}
+
+TEST(Statements, WritesWhileAQueryIsOpen) {
+    Open o;
+    Statement q(o.conn, "select codigo_empresa from korva_fis.empresa order by codigo_empresa");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    Statement upd(o.conn, "update korva_fis.configuracao_exercicio set ultima_pagina = :p where codigo_empresa = 1");
+    upd.bind("p", 300);
+    upd.execute();
+    EXPECT_EQ(upd.rowsAffected(), 2);
+    int rest = 0;
+    while (q.next()) ++rest;
+    EXPECT_GT(rest, 0);
+    Session& s = Session::defaultSession();
+    Handle h = s.open(params(o.path));
+    EXPECT_EQ(single(s.adopt(h), "select max(ultima_pagina) from korva_fis.configuracao_exercicio "
+                                 "where codigo_empresa = 1"),
+              "300");
+    s.close(h);
+}
+
+TEST(Statements, RoleSysdateAndAClosedConnection) {
+    Open o;
+    Statement wrong(o.conn, "SET ROLE KORVA_USER IDENTIFIED BY NOTTHEPASSWORD");
+    try {
+        wrong.execute();
+        ADD_FAILURE() << "wrong role password accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "ORA-01979: missing or invalid password for role 'KORVA_USER'");
+    }
+    Statement right(o.conn, "SET ROLE KORVA_USER IDENTIFIED BY " + fixtures::demoRolePassword());
+    right.execute();
+
+    // SYSDATE is read at each execution, with the database's clock offset.
+    Statement clock(o.conn, "select sysdate from dual");
+    auto read = [&] {
+        clock.execute();
+        clock.next();
+        return clock.value(0).date().seconds;
+    };
+    std::int64_t before = read();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(o.path.c_str(), &db), SQLITE_OK);
+    suitedb::setClockOffsetSeconds(db, 4 * 3600);
+    sqlite3_close(db);
+    std::int64_t after = read();
+    EXPECT_NEAR(double(after - before), 4 * 3600, 5);
+
+    o.session.close(o.handle);
+    o.handle = nullptr;
+    // A statement that outlives its connection refuses to run.
+    EXPECT_EQ(errorCode([&] { clock.execute(); }), 3114);
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Oracle's meaning kept by the translator: each case is a statement with its
+// binds and the rows Oracle gives, or the error it raises.
+#include "sql_db.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using engine::DateTime;
+using engine::Value;
+using sqltest::Binds;
+using sqltest::TestDb;
+
+namespace {
+
+struct Case {
+    const char* sql;
+    const char* rows;  // fields joined by '|', rows by ';'; ignored when `error` is set
+    int error = 0;     // the ORA- number expected instead
+    Binds binds = {};
+};
+
+class Semantics : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_db = new TestDb(); }
+    static void TearDownTestSuite() {
+        delete s_db;
+        s_db = nullptr;
+    }
+
+    static void check(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql);
+            if (c.error) {
+                try {
+                    std::string got = s_db->query(c.sql, c.binds);
+                    ADD_FAILURE() << "expected ORA-" << c.error << ", got rows: " << got;
+                } catch (const engine::Error& e) {
+                    EXPECT_EQ(e.code(), c.error) << e.what();
+                }
+            } else {
+                try {
+                    EXPECT_EQ(s_db->query(c.sql, c.binds), c.rows);
+                } catch (const engine::Error& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            }
+        }
+    }
+
+    static TestDb* s_db;
+};
+TestDb* Semantics::s_db = nullptr;
+
+TEST_F(Semantics, NullsEmptyTextsConcatenationAndLike) {
+    check({
+        {"select nvl('', 'empty is null') from dual", "empty is null"},
+        {"select 'a' || null || 'b' from dual", "ab"},
+        {"select null || '' from dual", "<null>"},
+        {"select 1 from dual where '' is null", "1"},
+        {"select 1 from dual where '' = ''", ""},
+        {"select count(*) from t.item where nome like 'B%'", "1"},
+        {"select count(*) from t.item where nome like 'b%'", "0"},
+        {"select id from t.item where nome like '_lf%'", "1"},
+        {"select id from t.item where nome not like '%a' order by id", ""},
+        {"SELECT/*PRG # 4417*/ 1 /* in between */ x -- to the end\n FROM dual", "1"},
+        // Oracle sorts nulls last when ascending and first when descending.
+        {"select id from t.item order by nome", "2;1;4;3"},
+        {"select id from t.item order by nome desc", "3;4;1;2"},
+        {"select id from t.item order by nome nulls first", "3;2;1;4"},
+    });
+}
+
+TEST_F(Semantics, DecodeNvlAndCase) {
+    check({
+        {"select decode(null, null, 'null matches null', 'no') from dual", "null matches null"},
+        {"select decode(2, 1, 'um', 2, 'dois', 'outro') from dual", "dois"},
+        {"select decode(3, 1, 'um', 2, 'dois') from dual", "<null>"},
+        {"select decode('A', 'a', 1, 0) from dual", "0"},
+        {"select decode(:x, null, 'none', :x) from dual", "none", 0, {{"x", Value()}}},
+        {"select nvl(null, 5) + 1, nvl2(null, 'a', 'b') from dual", "6|b"},
+        {"select case when 1 > 2 then 'x' when 2 > 1 then 'y' end from dual", "y"},
+        {"select case 2 when 1 then 'um' when 2 then 'dois' else 'z' end from dual", "dois"},
+        {"select case null when null then 'equal' else 'not equal' end from dual", "not equal"},
+        {"select case when 1 = 1 then 1 else 'a' end from dual", "", 932},
+    });
+}
+
+TEST_F(Semantics, NumberAndDateFormats) {
+    check({
+        {"select '(' || to_char(1,'09') || ')' from dual", "( 01)"},
+        {"select to_char(123,'09'), to_char(-5,'09'), to_char(7,'FM09') from dual", "###|-05|07"},
+        {"select to_char(1.5), to_char(0.5), to_char(-0.5), to_char(10) from dual", "1,5|,5|-,5|10"},
+        {"select to_char(1234567.891, 'FM9G999G990D00'), to_char(0.5, '90.99') from dual", "1.234.567,89|  0.50"},
+        {"select to_char(to_date('15/02/2024','dd/mm/yyyy'), 'month', 'nls_date_language=Portuguese') from dual",
+         "fevereiro"},
+        // Month names are padded to the longest one, "fevereiro".
+        {"select '[' || to_char(to_date('01/05/2024','dd/mm/yyyy'), 'month', 'nls_date_language=Portuguese') || ']' "
+         "from dual",
+         "[maio     ]"},
+        {"select initcap(to_char(to_date('01/3/2024','dd/mm/yyyy'), 'month', 'nls_date_language=Portuguese')) from "
+         "dual",
+         "Março    "},
+        {"select to_char(to_date('01/03/2024','dd/mm/yyyy'), 'FMMonth YYYY', 'nls_date_language=AMERICAN') from dual",
+         "March 2024"},
+        {"select to_char(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss'), 'DD/MM/YY HH24:MI:SS') from dual",
+         "05/03/24 14:07:09"},
+        {"select to_char(dia) from t.item where id = 2", "29/02/2024"},
+        {"select to_date('01/3/2024','dd/mm/yyyy') from dual", "2024-03-01 00:00:00"},
+        {"select last_day(to_date('10/02/2024','dd/mm/yyyy')), add_months(to_date('31/01/2024','dd/mm/yyyy'), 1) "
+         "from dual",
+         "2024-02-29 00:00:00|2024-02-29 00:00:00"},
+        {"select to_number('1,5') * 2, to_number('1.234,5', '9G999D9') from dual", "3|1234.5"},
+        {"select to_date('31/02/2024','dd/mm/yyyy') from dual", "", 1839},
+        {"select to_date('xx/02/2024','dd/mm/yyyy') from dual", "", 1858},
+        {"select to_date('10/13/2024','dd/mm/yyyy') from dual", "", 1843},
+        {"select to_date('10/12/2024 xx','dd/mm/yyyy') from dual", "", 1830},
+        {"select to_char(sysdate, 'nonsense') from dual", "", 1821},
+    });
+}
+
+TEST_F(Semantics, TextFunctions) {
+    check({
+        {"select upper('são paulo'), lower('AÇÚCAR'), initcap('são JOSÉ dos pinhais') from dual",
+         "SÃO PAULO|açúcar|São José Dos Pinhais"},
+        {"select rpad('ab', 5, '*'), rpad('abcdef', 3), lpad('7', 3, '0'), nvl(rpad(' ', 0), 'null') from dual",
+         "ab***|abc|007|null"},
+        {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('são', 2, 1), substr('abc', 0, 2), "
+         "nvl(substr('abc', 5), 'null') from dual",
+         "bcd|ef|ã|ab|null"},
+        {"select trim('  x  '), nvl(trim('   '), 'null'), length('são'), abs(-2.5) from dual", "x|null|3|2.5"},
+        {"select replace('a-b-c', '-'), instr('banana', 'an', 1, 2), concat('a', null) from dual", "abc|4|a"},
+        {"select round(2.345, 2), trunc(2.349, 2), mod(7, 3), round(-2.5), trunc(-2.5) from dual", "2.35|2.34|1|-3|-2"},
+    });
+}
+
+TEST_F(Semantics, ImplicitConversionsByTheSessionsNlsSettings) {
+    check({
+        {"select 1 from dual where :v = 0", "1", 0, {{"v", "0"}}},
+        {"select 1 from dual where :v = 0", "1", 0, {{"v", " 0 "}}},
+        {"select 1 from dual where :v = 0", "", 1722, {{"v", "abc"}}},
+        {"select 1 from dual where 1 = 'abc'", "", 1722},
+        {"select id from t.item where grupo = '2'", "4"},
+        {"select id from t.item where grupo = :g order by id", "1;2;3", 0, {{"g", "1"}}},
+        {"select id from t.item where dia = '15/03/2024'", "1"},
+        {"select id from t.item where dia > '01/01/2024' order by id", "1;2"},
+        {"select id from t.item where dia = :d", "1", 0, {{"d", DateTime::fromParts(2024, 3, 15)}}},
+        {"select id from t.item where dia = '2024-03-15'", "", 1861},
+        {"select 'x' || 1.5, '10' + 5, 1 from dual where '2' in (select grupo from t.item)", "x1,5|15|1"},
+        {"select id from t.item where nome = 5", "", 1722},
+    });
+}
+
+TEST_F(Semantics, ExactDecimalArithmetic) {
+    check({
+        {"select 0.1 + 0.2 - 0.3, 1.1 * 3, 10 / 4, 0.1 * 0.1 from dual", "0|3.3|2.5|0.01"},
+        {"select 1 from dual where 0.1 + 0.2 - 0.3 = 0", "1"},
+        {"select sum(valor), count(*) from t.item where grupo = 1", "0|3"},
+        {"select grupo from t.item group by grupo having sum(valor) = 0", "1"},
+        {"select sum(valor) over (order by id) from t.item where grupo = 1 order by id", "0.1;0.3;0"},
+        {"select avg(valor), sum(valor) from t.item", "1.25|5"},
+        {"select sum(valor) from t.item where id > 10", "<null>"},
+        {"select 1 / 0 from dual", "", 1476},
+    });
+}
+
+TEST_F(Semantics, JoinsRownumDualSubqueriesAndRoutines) {
+    check({
+        {"select g.nome, i.id from t.grupo g, t.item i where i.grupo(+) = g.grupo order by g.grupo, i.id",
+         "um|1;um|2;um|3;dois|4;três|<null>"},
+        {"select g.nome, i.id from t.grupo g, t.item i where i.grupo(+) = g.grupo and i.valor(+) > 1 "
+         "order by g.grupo",
+         "um|<null>;dois|4;três|<null>"},
+        {"select g.nome from t.grupo g, t.item i where i.grupo(+) = g.grupo and i.id is null", "três"},
+        {"select g.nome from t.grupo g, t.item i where i.grupo(+) = g.grupo or i.id = 1", "", 1719},
+        {"select id from (select id from t.item order by id desc) where rownum = 1", "4"},
+        {"select id from (select id from t.item order by id desc) where rownum <= 2", "4;3"},
+        {"select id from t.item where rownum = 2", ""},
+        {"select count(*), max(dummy) from dual", "1|X"},
+        {"select user, trim(user) from dual", "DEMO|DEMO"},
+        {"select korva.pkg_korva.get_empresa, KORVA.PKG_KORVA.GET_EMPRESA() from dual", "1|1"},
+        {"select id, (select nome from t.grupo g where g.grupo = i.grupo) from t.item i order by id",
+         "1|um;2|um;3|um;4|dois"},
+        {"select (select nome from t.grupo) from dual", "", 1427},
+        // An aggregate of outer columns belongs to the subquery it is written in.
+        {"select id, (select sum(i.valor) from dual) from t.item i where grupo = 1 order by id",
+         "1|0.1;2|0.2;3|-0.3"},
+        // A pattern taken from a column, with a wildcard inside its prefix; a
+        // null name leaves the pattern '%'.
+        {"select a.id, b.id from t.item a, t.item b where b.nome like replace(a.nome, 'l', '_') || '%' order by 1, 2",
+         "1|1;2|2;3|1;3|2;3|4;4|4"},
+        {"select id x from t.item where id < 3 union all select 9 from dual order by x desc", "9;2;1"},
+        {"select grupo from t.grupo minus select grupo from t.item", "3"},
+        {"select nome from t.grupo where grupo = 1 union all select grupo from t.grupo", "", 1790},
+    });
+}
+
+TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
+    check({
+        {"select * from t.nada", "", 942},
+        {"select nada from t.item", "", 904},
+        {"select i.nada from t.item i", "", 904},
+        {"select nada(1) from dual", "", 904},
+        {"select nvl(1) from dual", "", 909},
+        {"select", "", 936},
+        {"selec 1 from dual", "", 900},
+        {"select 1 from dual d x", "", 933},
+        {"select grupo from t.grupo, t.item", "", 918},
+    });
+    for (const char* sql : {"select id from t.item connect by prior id = grupo",
+                            "with x as (select 1 from dual) select * from x",
+                            "select regexp_replace('a', 'a', 'b') from dual", "merge into t.item using dual on (1 = 1)"}) {
+        SCOPED_TRACE(sql);
+        try {
+            s_db->query(sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.code(), 3001);
+            std::string what = e.what();
+            EXPECT_TRUE(what.find("CONNECT BY") != std::string::npos || what.find("WITH") != std::string::npos ||
+                        what.find("REGEXP_REPLACE") != std::string::npos || what.find("MERGE") != std::string::npos)
+                << what;
+        }
+    }
+}
+
+TEST(SemanticsWrites, DmlConversionsAndBlocks) {
+    TestDb db;
+    // DELETE without FROM, and UPDATE.
+    EXPECT_EQ(db.exec("DELETE t.grupo WHERE grupo = 3"), 1);
+    EXPECT_EQ(db.exec("update t.item set nome = :n where id = 4", {{"n", "novo"}}), 1);
+    EXPECT_EQ(db.query("select nome from t.item where id = 4"), "novo");
+    // Texts take the column's type by the session's formats; dates are
+    // stored as YYYY-MM-DD HH:MM:SS, '' as null.
+    db.exec("insert into t.item (id, valor, dia, nome) values (10, :v, :d, :n)",
+            {{"v", "1,5"}, {"d", "15/03/2024"}, {"n", ""}});
+    db.exec("insert into t.item (id, valor, dia) values (11, :v, :d)",
+            {{"v", 2.25}, {"d", DateTime::fromParts(2024, 3, 15, 10, 20, 30)}});
+    EXPECT_EQ(db.raw(R"(SELECT VALOR, DIA, NOME FROM "T.ITEM" WHERE ID >= 10 ORDER BY ID)"),
+              "1.5:real|2024-03-15 00:00:00:text|:null;2.25:real|2024-03-15 10:20:30:text|:null");
+    EXPECT_EQ(db.raw(R"(SELECT GRUPO FROM "T.ITEM" WHERE ID = 4)"), "2:int");
+    // A failing statement inside a block leaves nothing of the block behind.
+    try {
+        db.exec("BEGIN INSERT INTO t.grupo VALUES (10, 'a'); INSERT INTO t.grupo VALUES ('x', 'b'); END;");
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), 1722);
+    }
+    EXPECT_EQ(db.query("select count(*) from t.grupo where grupo = 10"), "0");
+    // A correlated subquery's value is computed once per key and execution:
+    // a new execution sees changed data.
+    engine::Statement counts(db.connection(), "select id, (select count(*) from t.item j where j.grupo = i.grupo) "
+                                              "from t.item i where i.id <= 4 order by id");
+    auto all = [&] {
+        counts.execute();
+        std::string out;
+        while (counts.next()) out += sqltest::show(counts.value(0)) + "|" + sqltest::show(counts.value(1)) + ";";
+        return out;
+    };
+    EXPECT_EQ(all(), "1|3;2|3;3|3;4|1;");
+    db.exec("insert into t.item (id, grupo) values (20, 2)");
+    EXPECT_EQ(all(), "1|3;2|3;3|3;4|2;");
+    // Routines in blocks, with and without parentheses.
+    db.exec("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(7); END;");
+    EXPECT_EQ(db.query("select korva.pkg_korva.get_empresa from dual"), "7");
+    try {
+        db.exec("BEGIN KORVA.PKG_KORVA.GET_EMPRESA; END;");
+        ADD_FAILURE() << "a function ran as a procedure";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), 6550);
+    }
+}
+
+TEST(SemanticsColumns, NamesAndTypesAsOracleReportsThem) {
+    TestDb db;
+    engine::Statement st(db.connection(),
+                         "select 1 a, 'x' \"Mixed Case\", sysdate \"Data\", null, to_char(1), 1 + 1, grupo, nome, "
+                         "dia, (select max(valor) from t.item), :b, count(*) from t.item where id > 100 group by grupo, nome, dia");
+    st.bind("B", DateTime::fromParts(2024, 1, 1));
+    st.execute();
+    std::vector<std::pair<std::string, engine::Type>> expected = {
+        {"A", engine::Type::Number},      {"Mixed Case", engine::Type::Text}, {"Data", engine::Type::Date},
+        {"NULL", engine::Type::Text},     {"TO_CHAR(1)", engine::Type::Text}, {"1+1", engine::Type::Number},
+        {"GRUPO", engine::Type::Number},  {"NOME", engine::Type::Text},       {"DIA", engine::Type::Date},
+        {"(SELECTMAX(VALOR)FROMT.ITEM)", engine::Type::Number}, {":B", engine::Type::Date},
+        {"COUNT(*)", engine::Type::Number},
+    };
+    ASSERT_EQ(st.columnCount(), int(expected.size()));
+    for (int i = 0; i < st.columnCount(); ++i) {
+        EXPECT_EQ(st.column(i).name, expected[std::size_t(i)].first);
+        EXPECT_EQ(st.column(i).type, expected[std::size_t(i)].second) << st.column(i).name;
+    }
+    EXPECT_FALSE(st.next());
+}
+
+}  // namespace
