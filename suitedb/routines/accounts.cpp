@@ -37,8 +37,7 @@ public:
             return;
         case SQLITE_INTEGER: {
             std::int64_t c;
-            if (!__builtin_mul_overflow(sqlite3_value_int64(v), 100 * sign, &c) && !__builtin_add_overflow(s.cents, c, &s.cents))
-                return;
+            if (!__builtin_mul_overflow(sqlite3_value_int64(v), 100 * sign, &c) && addCents(s, c)) return;
             addDecimal(s, *Decimal::parse(std::to_string(sqlite3_value_int64(v))), sign);
             return;
         }
@@ -46,7 +45,7 @@ public:
             double d = sqlite3_value_double(v);
             if (std::fabs(d) < 1e13) {
                 double c = std::nearbyint(d * 100);
-                if (c / 100 == d && !__builtin_add_overflow(s.cents, std::int64_t(c) * sign, &s.cents)) return;
+                if (c / 100 == d && addCents(s, std::int64_t(c) * sign)) return;
             }
             addDecimal(s, Decimal::fromDouble(d), sign);
             return;
@@ -82,6 +81,12 @@ public:
     }
 
 private:
+    static bool addCents(Sum& s, std::int64_t c) {
+        std::int64_t total;
+        if (__builtin_add_overflow(s.cents, c, &total)) return false;
+        s.cents = total;
+        return true;
+    }
     void addDecimal(Sum& s, const Decimal& d, int sign) {
         if (s.rest < 0) {
             s.rest = int(m_rests.size());

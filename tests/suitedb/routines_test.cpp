@@ -85,7 +85,9 @@ protected:
                        (10, '2024-03-01 00:00:00', NULL, 0, 0.3),
                        (10, '2024-01-01 00:00:00', 5, 100, 40.5),
                        (10, '2024-02-01 00:00:00', 5, 0.07, 1234567.89),
-                       (11, '2023-12-01 00:00:00', 0, 7, 0))");
+                       (11, '2023-12-01 00:00:00', 0, 7, 0),
+                       (12, '2023-01-01 00:00:00', NULL, 50000000000000000, 0),
+                       (12, '2023-02-01 00:00:00', NULL, 50000000000000000, 0))");
     }
     std::optional<std::string> balance(const std::string& args) { return c->value(call(kSaldoAnterior, args)); }
 
@@ -109,6 +111,7 @@ TEST_F(PreviousBalance, SumsTheMonthlyTotalsBeforeTheDateForOneBranch) {
         {"10, '2024-03-01', 6", "-1234508.32"},                    // date without time, three arguments
         {"10, '2024-03-01 00:00:00', 2, NULL, NULL, NULL", "0"},   // a branch without totals
         {"11, '2024-01-01 00:00:00', 1, NULL, NULL, NULL", "7"},   // branch id 0 is the head office too
+        {"12, '2024-01-01 00:00:00', 1", "100000000000000000"},  // beyond 64 bits of cents
         {"99, '2024-03-01 00:00:00', 1, NULL, NULL, NULL", "0"},
         {"NULL, '2024-03-01 00:00:00', 1, NULL, NULL, NULL", std::nullopt},
         {"10, NULL, 1, NULL, NULL, NULL", std::nullopt},
