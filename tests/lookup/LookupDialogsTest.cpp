@@ -282,6 +282,28 @@ TEST_F(LookupDialogs, EnterSearchesWithAnEmptyTextAndFindingNothingStaysOpen) {
     EXPECT_TRUE(dlg.Open(branchLookup(1), 1, 2, 3, pgWordSearch, "").isNull());
 }
 
+TEST_F(LookupDialogs, RefusedSearchGoesToTheErrorHandlingAndTheDialogStaysOpen) {
+    TF_PesquisaGlobal5 dlg;
+    bool stillOpen = false;
+    whenShown(&dlg, [&] {
+        // A number compared with a text that is none.
+        dlg.RadioIdentico->setChecked(true);
+        dlg.ComboBox1->setCurrentText("Código");
+        dlg.ComboBox2->setCurrentText("<");
+        dlg.Word_Search->setText("abc");
+        dlg.B_Localiza->click();
+        stillOpen = dlg.isVisible();
+        EXPECT_FALSE(dlg.Query.active());
+        EXPECT_TRUE(dlg.Query.sql().contains("WHERE \"Código\" < 'abc' "));
+        // Nothing to confirm while the query is closed.
+        dlg.B_OK->click();
+    });
+    EXPECT_TRUE(dlg.Open(branchLookup(1), 1, 2, 3, pgWordSearch, "").isNull());
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("ORA-")) << errors.first().toStdString();
+}
+
 TEST_F(LookupDialogs, CancelEscapeAndCloseReturnNull) {
     TF_PesquisaGlobal5 dlg;
     const std::function<void()> cancels[] = {
