@@ -363,6 +363,9 @@ private:
             v.sql = "?" + std::to_string(index + 1);
             v.type = std::size_t(index) < m_bindTypes.size() ? m_bindTypes[index] : Kind::Text;
             v.bind = true;
+            // Before the values are bound their types are unknown: a bind then
+            // takes whatever type its context asks for.
+            v.typed = !m_bindTypes.empty();
             return v;
         }
         case Op::Name: return resolveName(e, sc);
@@ -529,7 +532,7 @@ private:
             if (p.literal) {
                 sql += p.sql;
                 nonEmptyLiteral = true;
-            } else if (p.typed) {
+            } else if (p.typed || p.bind) {
                 sql += "COALESCE(" + p.sql + ", '')";
             } else {
                 sql += "''";
@@ -891,7 +894,7 @@ private:
         if (cmpTyped) x = convert(x, cmp);
         std::vector<std::string> conds;
         for (Val s : searches) {
-            if (!s.typed) {
+            if (!s.typed && !s.bind) {
                 conds.push_back(x.sql + " IS NULL");
             } else {
                 if (cmpTyped) s = convert(s, cmp);

@@ -192,6 +192,10 @@ TEST_F(Semantics, JoinsRownumDualSubqueriesAndRoutines) {
         {"select id x from t.item where id < 3 union all select 9 from dual order by x desc", "9;2;1"},
         {"select grupo from t.grupo minus select grupo from t.item", "3"},
         {"select nome from t.grupo where grupo = 1 union all select grupo from t.grupo", "", 1790},
+        // A bind's type is known only once it is bound.
+        {"select 1 from dual union all select :x from dual", "1;2", 0, {{"x", 2}}},
+        {"select 1 from dual union all select :x from dual", "", 1790, {{"x", "a"}}},
+
     });
 }
 

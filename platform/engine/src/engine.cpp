@@ -517,7 +517,9 @@ public:
                     sqlite3_reset(s);
                     throw e;
                 }
-                affected += sqlite3_changes64(c.db);
+                // Routine calls run as SELECT steps; only DML counts rows.
+                if (!sqlite3_stmt_readonly(s) && std::string_view(sqlite3_sql(s)).substr(0, 7) != "SELECT ")
+                    affected += sqlite3_changes64(c.db);
                 sqlite3_reset(s);
             }
         } catch (...) {

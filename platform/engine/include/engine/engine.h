@@ -5,6 +5,7 @@
 // opened it owns it; any other component of the same process may adopt the
 // handle (sharing the very same database session: its session rows, its
 // keyed IN-list, its current company) and later drop it without closing it.
+// A connection and its statements are used by one thread at a time.
 #pragma once
 
 #include <compare>

@@ -84,6 +84,8 @@ public:
 
     // Translates `sql` for binds of the given types (by position in
     // paramNames; missing entries count as text, as does a null value).
+    // With no types at all (values not bound yet) each bind takes the type
+    // its context asks for, so that only the statement itself can fail.
     // Throws Error.
     std::shared_ptr<const Translation> translate(std::string_view sql,
                                                  const std::vector<Kind>& bindTypes = {});
