@@ -38,11 +38,12 @@ void TDataModule_Library::DataModuleCreate(QObject*) {
 void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
     data::Query q;
     // The role password is a setting made of letters and digits; anything
-    // else would change the statement, so it is refused.
+    // else would change the statement, so it is refused. It is quoted, as a
+    // password may begin with a digit.
     const QString password = settings::rolePassword();
     if (!QRegularExpression("^[A-Za-z0-9_]+$").match(password).hasMatch())
         throw ui::Error(QString("A senha do papel KORVA_USER não está configurada."));
-    q.setSql({"SET ROLE KORVA_USER IDENTIFIED BY " + password});
+    q.setSql({"SET ROLE KORVA_USER IDENTIFIED BY \"" + password + "\""});
     q.execSql();
     q.setSql({"BEGIN KORVA.SET_NLS_PARAMETERS; END;"});
     q.execSql();
