@@ -54,7 +54,7 @@ void renderPage(const Page& page, QPainter& painter, double dotsPerMm) {
 
 QImage renderPageImage(const Page& page, double dpi) {
     const double dotsPerMm = dpi / kMmPerInch;
-    QImage image(QSize(int(std::ceil(page.size.width() * dotsPerMm)), int(std::ceil(page.size.height() * dotsPerMm))),
+    QImage image(QSize(int(std::lround(page.size.width() * dotsPerMm)), int(std::lround(page.size.height() * dotsPerMm))),
                  QImage::Format_RGB32);
     image.setDotsPerMeterX(dotsPerMeter(dpi));
     image.setDotsPerMeterY(dotsPerMeter(dpi));

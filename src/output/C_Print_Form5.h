@@ -1,0 +1,104 @@
+// TF_Print_Form5: the base of the module's report screens. It supplies the
+// report tool bar (view, print, export, send, exit), a guard around view and
+// print that ends any edit in progress and refuses a second press while the
+// first is being handled, the Enter-key rule, and Preview.
+//
+// Binding handlers: a design binds a button's click with setOnClick; the
+// base design binds B_Visualiza to B_VisualizaClick, B_Imprime to
+// B_ImprimeClick and B_Sair to B_SairClick. These are virtual, so a derived
+// screen's own B_VisualizaClick is the one that the base binding reaches; a
+// derived design may also bind B_Imprime and B_Exportar to it. FormCreate
+// then saves the bindings of B_Visualiza and B_Imprime and puts the guard
+// in their place.
+//
+// Creation: a plain TF_Print_Form5 runs FormCreate at the end of its
+// constructor. A derived screen uses the protected constructor, binds its
+// buttons, and calls its own FormCreate (which calls this one first) at the
+// end of its constructor.
+#pragma once
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <report/report.h>
+#include <ui/focus.h>
+#include <ui/language.h>
+#include <ui/speedbutton.h>
+
+namespace data {
+class Query;
+}
+class TDataModule_Library;
+
+class TF_Print_Form5 : public QDialog {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+    explicit TF_Print_Form5(QWidget* owner = nullptr);
+    ~TF_Print_Form5() override;
+
+    QWidget* Panel_ToolBar;
+    QWidget* Panel_TopToolBar;
+    QWidget* ToolBar1;
+    ui::SpeedButton* B_Sair;
+    ui::SpeedButton* B_Imprime;
+    ui::SpeedButton* B_Visualiza;
+    QFrame* Bevel_Panel;
+    ui::SpeedButton* B_Envia;
+    ui::TranslationTable siLang_F_Print_Form5;
+    ui::SpeedButton* B_Exportar;
+    ui::ToolBarDivider* ToolButton1;
+    // The space under the tool bar, where derived screens put their controls.
+    QWidget* ClientArea;
+
+    // The click handler a design bound to a button (empty: none).
+    TNotifyEvent onClick(QAbstractButton* button) const;
+    void setOnClick(QAbstractButton* button, TNotifyEvent handler);
+
+    virtual void FormCreate(QObject* Sender);
+    virtual void FormShow(QObject* Sender);
+    virtual void FormKeyPress(QObject* Sender, QChar& Key);
+    virtual void B_VisualizaClick(QObject* Sender);
+    virtual void B_ImprimeClick(QObject* Sender);
+    virtual void B_SairClick(QObject* Sender);
+
+    // Shows `Report` in the preview window, modally; the caller sets the
+    // report's device to "Screen" before.
+    void Preview(QObject* Sender, report::Report* Report);
+
+    // The export operations come with the export screens (spreadsheet,
+    // export dialog and PDF), which define them.
+    void exportar_excel(data::Query* Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    void exportar_excel2(data::Query* Q_Registro, const QString& caminho);
+    void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
+    void exportar_relatorio(data::Query* Q_Registro, report::Report* ppRelatorio, int NumeroTotalColunas);
+
+    // True while a guarded view or print handler runs.
+    bool botaoClicado() const { return BotaoClicado; }
+
+protected:
+    struct DerivedDesign {};
+    TF_Print_Form5(QWidget* owner, DerivedDesign);
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ChamaVisualizaFilho(QObject* Sender);
+    void ChamaImprimeFilho(QObject* Sender);
+    void guarded(const TNotifyEvent& handler, QObject* Sender);
+    void buildTranslations();
+
+    bool BotaoClicado = false;
+    TNotifyEvent EventoVisualizaFilho;
+    TNotifyEvent EventoImprimeFilho;
+    std::map<QAbstractButton*, TNotifyEvent> m_onClick;
+    ui::KeyPreview* m_keyPreview = nullptr;
+    QPointer<TDataModule_Library> m_languages;
+};
+
+extern TF_Print_Form5* F_Print_Form5;
