@@ -261,6 +261,20 @@ void fnLikeHi(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, hi.data(), int(hi.size()), SQLITE_TRANSIENT);
 }
 
+// A text stored into a column of at most n characters.
+void fnCheckLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::string_view s = textOf(argv[0]);
+    std::size_t count = 0;
+    for (unsigned char c : s) count += (c & 0xC0) != 0x80;
+    auto max = std::size_t(sqlite3_value_int64(argv[1]));
+    if (count > max)
+        return resultError(ctx, sql::Error(12899, "value too large for column " + std::string(textOf(argv[2])) +
+                                                      " (actual: " + std::to_string(count) +
+                                                      ", maximum: " + std::to_string(max) + ")"));
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultError(ctx, sql::Error(sqlite3_value_int(argv[0]), std::string(textOf(argv[1]))));
 }
@@ -291,6 +305,7 @@ void registerText(sqlite3* db, SessionState* state) {
         sqlite3_create_function(db, "ora_rpad", n, flags, state, fnRpad, nullptr, nullptr);
     }
     for (int n : {3, 4}) sqlite3_create_function(db, "ora_instr", n, flags, state, fnInstr, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_check_length", 3, flags, state, fnCheckLength, nullptr, nullptr);
     sqlite3_create_function(db, "ora_like_lo", 1, flags, state, fnLikeLo, nullptr, nullptr);
     sqlite3_create_function(db, "ora_like_hi", 1, flags, state, fnLikeHi, nullptr, nullptr);
     // Not deterministic: SQLite must not evaluate it ahead of the CASE

@@ -164,6 +164,7 @@ private:
     int m_cachedSubqueries = 0;
     int m_aliasCounter = 0;
     std::vector<std::unique_ptr<Source>> m_dmlSources;
+    const CatalogTable* m_targetTable = nullptr;  // of the DML statement being translated
 
     [[noreturn]] static void unimplemented(const std::string& what) {
         throw Error(3001, "unimplemented feature: " + what);
@@ -1399,6 +1400,7 @@ private:
         const CatalogTable* table = m_catalog.find(name);
         if (!table) throw Error(942, "table or view does not exist: " + name);
         ref.table = table->name;
+        m_targetTable = table;
         auto src = std::make_unique<Source>();
         src->ref = &ref;
         src->qualifier = ref.alias.empty() ? ref.nameParts.back() : ref.alias;
@@ -1419,15 +1421,24 @@ private:
         throw Error(904, quoteIdent(name) + ": invalid identifier");
     }
 
-    // A value stored into a column takes the column's type.
-    static Val store(Val v, const ResultCol& col) {
+    // A value stored into a column takes the column's type, rounded to its
+    // scale and within its length, as Oracle stores it.
+    static Val store(Val v, const CatalogColumn& col, const std::string& table) {
         if (v.typed && v.type == Kind::Binary && col.type != Kind::Binary)
             throw Error(932, std::string("inconsistent datatypes: expected ") + typeName(col.type) + " got BLOB");
         if (v.typed && col.type == Kind::Binary && v.type != Kind::Binary)
             throw Error(932, std::string("inconsistent datatypes: expected BLOB got ") + typeName(v.type));
         Val r = convert(v, col.type);
-        // NUMBER(p) and INTEGER columns round what they store, as Oracle does.
-        if (col.type == Kind::Number && col.integral && r.typed && !r.integral) r.sql = "ora_round(" + r.sql + ")";
+        if (!r.typed && !r.bind) return r;
+        if (col.type == Kind::Number && col.scale >= 0 && !r.integral)
+            r.sql = "ora_round(" + r.sql + ", " + std::to_string(col.scale) + ")";
+        if (col.type == Kind::Text && col.length > 0) {
+            std::string name = "\"" + table + "\".\"" + col.name + "\"";
+            auto dot = table.find('.');
+            if (dot != std::string::npos)
+                name = "\"" + table.substr(0, dot) + "\".\"" + table.substr(dot + 1) + "\".\"" + col.name + "\"";
+            r.sql = "ora_check_length(" + r.sql + ", " + std::to_string(col.length) + ", " + quoteText(name) + ")";
+        }
         return r;
     }
 
@@ -1456,7 +1467,7 @@ private:
                     v.sql = "\"c" + std::to_string(i + 1) + "\"";
                     v.type = q.cols[i].type;
                     v.typed = q.cols[i].typed;
-                    sql += (i ? ", " : "") + store(v, t->columns[cols[i]]).sql;
+                    sql += (i ? ", " : "") + store(v, m_targetTable->columns[cols[i]], m_targetTable->name).sql;
                 }
                 sql += " FROM (" + q.sql + ")";
             } else {
@@ -1464,7 +1475,8 @@ private:
                 if (s.values.size() > cols.size()) throw Error(913, "too many values");
                 sql += "VALUES (";
                 for (std::size_t i = 0; i < cols.size(); ++i)
-                    sql += (i ? ", " : "") + store(expr(*s.values[i], empty), t->columns[cols[i]]).sql;
+                    sql += (i ? ", " : "") +
+                           store(expr(*s.values[i], empty), m_targetTable->columns[cols[i]], m_targetTable->name).sql;
                 sql += ")";
             }
             return sql;
@@ -1473,7 +1485,8 @@ private:
             std::string sql = "UPDATE " + table + " AS " + quoteIdent(t->sqlAlias) + " SET ";
             for (std::size_t i = 0; i < s.columns.size(); ++i) {
                 int c = columnIndex(*t, s.columns[i]);
-                sql += (i ? ", " : "") + quoteIdent(t->sqlNames[c]) + " = " + store(expr(*s.values[i], sc), t->columns[c]).sql;
+                sql += (i ? ", " : "") + quoteIdent(t->sqlNames[c]) + " = " +
+                       store(expr(*s.values[i], sc), m_targetTable->columns[c], m_targetTable->name).sql;
             }
             if (s.where) sql += " WHERE " + whereClause(s.where, sc);
             return sql;

@@ -16,36 +16,50 @@ std::string oraText(int code, const std::string& text) {
     return prefix + text;
 }
 
-Kind kindOf(const std::string& declared, bool& integral) {
+// A declared type as the translator uses it.
+void typeOf(const std::string& declared, CatalogColumn& c) {
     std::string d = upperAscii(declared);
     auto has = [&](const char* s) { return d.find(s) != std::string::npos; };
-    integral = false;
-    if (has("BINARY_FLOAT") || has("BINARY_DOUBLE")) return Kind::Number;
-    if (has("CHAR") || has("CLOB") || has("TEXT")) return Kind::Text;
-    if (has("DATE") || has("TIME")) return Kind::Date;
-    if (has("BLOB") || has("RAW") || has("BFILE")) return Kind::Binary;
-    if (has("INT")) {
-        integral = true;
-        return Kind::Number;
-    }
-    if (has("NUM") || has("DEC") || has("FLOAT") || has("REAL") || has("DOUB")) {
-        // NUMBER(p) and NUMBER(p,0) hold integers only.
-        auto open = d.find('('), close = d.find(')');
-        if (open != std::string::npos && close != std::string::npos && !has("FLOAT")) {
-            std::string args = d.substr(open + 1, close - open - 1);
-            auto comma = args.find(',');
-            if (comma == std::string::npos) {
-                integral = true;
-            } else {
-                std::string scale = args.substr(comma + 1);
-                scale.erase(0, scale.find_first_not_of(' '));
-                scale.erase(scale.find_last_not_of(' ') + 1);
-                integral = scale == "0";
+    std::vector<int> args;  // the numbers in parentheses
+    if (auto open = d.find('('); open != std::string::npos) {
+        std::string inside = d.substr(open + 1, d.find(')', open) - open - 1);
+        std::size_t i = 0;
+        while (i < inside.size()) {
+            std::size_t j = inside.find(',', i);
+            std::string part = inside.substr(i, j == std::string::npos ? std::string::npos : j - i);
+            try {
+                args.push_back(std::stoi(part));
+            } catch (...) {
+                args.push_back(-1);
             }
+            if (j == std::string::npos) break;
+            i = j + 1;
         }
-        return Kind::Number;
     }
-    return Kind::Text;
+    c.integral = false;
+    if (has("BINARY_FLOAT") || has("BINARY_DOUBLE")) {
+        c.type = Kind::Number;
+    } else if (has("CHAR") || has("CLOB") || has("TEXT")) {
+        c.type = Kind::Text;
+        if (has("CHAR") && !args.empty() && args[0] > 0) c.length = args[0];
+    } else if (has("DATE") || has("TIME")) {
+        c.type = Kind::Date;
+    } else if (has("BLOB") || has("RAW") || has("BFILE")) {
+        c.type = Kind::Binary;
+    } else if (has("INT")) {
+        c.type = Kind::Number;
+        c.integral = true;
+        c.scale = 0;
+    } else if (has("NUM") || has("DEC") || has("FLOAT") || has("REAL") || has("DOUB")) {
+        c.type = Kind::Number;
+        // NUMBER(p) and NUMBER(p,0) hold integers only; NUMBER(p,s) keeps s decimals.
+        if (!args.empty() && !has("FLOAT")) {
+            c.scale = args.size() > 1 ? args[1] : 0;
+            c.integral = c.scale == 0;
+        }
+    } else {
+        c.type = Kind::Text;
+    }
 }
 
 struct Stmt3 {
@@ -82,7 +96,7 @@ const CatalogTable* Catalog::find(const std::string& name) const {
             CatalogColumn c;
             c.name = reinterpret_cast<const char*>(sqlite3_column_text(info.s, 0));
             const unsigned char* declared = sqlite3_column_text(info.s, 1);
-            c.type = kindOf(declared ? reinterpret_cast<const char*>(declared) : "", c.integral);
+            typeOf(declared ? reinterpret_cast<const char*>(declared) : "", c);
             table->columns.push_back(std::move(c));
         }
         if (table->columns.empty()) table.reset();  // a view that no longer compiles

@@ -178,6 +178,8 @@ TEST(Statements, WritesWhileAQueryIsOpen) {
     upd.bind("p", 300);
     upd.execute();
     EXPECT_EQ(upd.rowsAffected(), 2);
+    Statement failing(o.conn, "insert into korva.clausula_in (chave) values (null)");
+    EXPECT_EQ(errorCode([&] { failing.execute(); }), 1400);
     int rest = 0;
     while (q.next()) ++rest;
     EXPECT_GT(rest, 0);

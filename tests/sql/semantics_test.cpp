@@ -243,6 +243,15 @@ TEST(SemanticsWrites, DmlConversionsAndBlocks) {
     EXPECT_EQ(db.raw(R"(SELECT VALOR, DIA, NOME FROM "T.ITEM" WHERE ID >= 10 ORDER BY ID)"),
               "1.5:real|2024-03-15 00:00:00:text|:null;2.25:real|2024-03-15 10:20:30:text|:null");
     EXPECT_EQ(db.raw(R"(SELECT GRUPO FROM "T.ITEM" WHERE ID = 4)"), "2:int");
+    // A column keeps its scale (half away from zero) and its length.
+    db.exec("insert into t.item (id, grupo, valor) values (12, 9.4, 0.125)");
+    EXPECT_EQ(db.raw(R"(SELECT GRUPO, VALOR FROM "T.ITEM" WHERE ID = 12)"), "9:int|0.13:real");
+    try {
+        db.exec("update t.grupo set nome = rpad('x', 31, 'x') where grupo = 1");
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "ORA-12899: value too large for column \"T\".\"GRUPO\".\"NOME\" (actual: 31, maximum: 30)");
+    }
     // A failing statement inside a block leaves nothing of the block behind.
     try {
         db.exec("BEGIN INSERT INTO t.grupo VALUES (10, 'a'); INSERT INTO t.grupo VALUES ('x', 'b'); END;");
