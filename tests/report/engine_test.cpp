@@ -3,7 +3,6 @@
 // database (listing_test.cpp) covers data, events and pagination.
 #include <QDialog>
 #include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
 #include <gtest/gtest.h>
 #include <report/report.h>
@@ -110,13 +109,15 @@ TEST(ReportEngine, PdfPlacesTextWhereTheDesignSaysInLiberationSansSubsets) {
         }
     }
 
-    ASSERT_FALSE(doc.fonts.empty());
+    // Regular, bold and italic, each a subset: a whole face is 130 KB or more.
+    ASSERT_EQ(doc.fonts.size(), 3u);
     for (const pdfread::Font& f : doc.fonts) {
-        EXPECT_TRUE(f.name.startsWith("LiberationSans")) << f.name.toStdString();
-        EXPECT_TRUE(f.embedded) << f.name.toStdString();
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_TRUE(f.name.startsWith("LiberationSans"));
+        EXPECT_TRUE(f.embedded);
+        EXPECT_GT(f.programSize, 0);
+        EXPECT_LT(f.programSize, 40 * 1024);
     }
-    // Three faces in full would be well over a megabyte.
-    EXPECT_LT(QFileInfo(path).size(), 60 * 1024);
 }
 
 TEST(ReportEngine, DeviceFailuresAreClearErrors) {

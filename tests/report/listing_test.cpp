@@ -134,9 +134,15 @@ TEST_F(Listing, PdfCarriesEveryPartOfTheDesign) {
     for (const auto& [text, count] : amounts)
         EXPECT_TRUE(QRegularExpression("^\\d{1,3}(\\.\\d{3})*,\\d\\d$").match(text).hasMatch()) << text.toStdString();
 
+    // Arial comes out as Liberation Sans, embedded with only the glyphs used:
+    // a whole face is 130 KB or more.
+    ASSERT_EQ(doc.fonts.size(), 3u);
     for (const pdfread::Font& f : doc.fonts) {
-        EXPECT_TRUE(f.name.startsWith("LiberationSans")) << f.name.toStdString();
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_TRUE(f.name.startsWith("LiberationSans"));
         EXPECT_TRUE(f.embedded);
+        EXPECT_GT(f.programSize, 0);
+        EXPECT_LT(f.programSize, 40 * 1024);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "pdf_reader.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <map>
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-font.h>
@@ -15,6 +18,24 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 QString toQString(const poppler::ustring& s) {
     const poppler::byte_array utf8 = s.to_utf8();
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Sizes of the embedded TrueType programs by font name (without a subset
+// prefix), read from the descriptors' /FontFile2 streams and their /Length1.
+std::map<QString, qint64> fontProgramSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString raw = QString::fromLatin1(file.readAll());
+    std::map<QString, qint64> sizes;
+    static const QRegularExpression descriptor(
+        "/FontName\\s*/(?:[A-Z]{6}\\+)?([^\\s/]+)[^>]*?/FontFile2\\s+(\\d+)\\s+0\\s+R");
+    for (auto it = descriptor.globalMatch(raw); it.hasNext();) {
+        const auto m = it.next();
+        const QRegularExpression object("\\n" + m.captured(2) + "\\s+0\\s+obj\\s*<<[^>]*?/Length1\\s+(\\d+)");
+        const auto length = object.match(raw);
+        if (length.hasMatch()) sizes[m.captured(1)] = length.captured(1).toLongLong();
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -51,8 +72,12 @@ Document read(const QString& path) {
                                             r.height() * kMmPerPoint)});
         }
     }
-    for (const poppler::font_info& f : doc->fonts())
-        out.fonts.push_back(Font{QString::fromStdString(f.name()), f.is_embedded()});
+    const std::map<QString, qint64> programs = fontProgramSizes(path);
+    for (const poppler::font_info& f : doc->fonts()) {
+        const QString name = QString::fromStdString(f.name());
+        const auto program = programs.find(name);
+        out.fonts.push_back(Font{name, f.is_embedded(), program == programs.end() ? 0 : program->second});
+    }
     return out;
 }
 

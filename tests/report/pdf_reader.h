@@ -18,6 +18,7 @@ struct Word {
 struct Font {
     QString name;
     bool embedded = false;
+    qint64 programSize = 0;  // bytes of the embedded font program, uncompressed
 };
 
 struct Document {
