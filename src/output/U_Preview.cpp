@@ -1,6 +1,5 @@
 #include "output/U_Preview.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
