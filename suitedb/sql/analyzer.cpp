@@ -436,11 +436,13 @@ private:
             QueryOut sub = subquery(*e.query, sc);
             if (sub.cols.size() != 1) throw Error(913, "too many values");
             Val col;
-            col.sql = "\"c1\"";
+            const std::string plain = "\"c1\"";
+            col.sql = plain;
             col.type = sub.cols[0].type;
             col.typed = sub.cols[0].typed;
             unify(v, col);
-            std::string inner = col.sql == "\"c1\"" ? sub.sql : "SELECT " + col.sql + " FROM (" + sub.sql + ")";
+            // A converted subquery column is converted around the subquery.
+            std::string inner = col.sql == plain ? sub.sql : "SELECT " + col.sql + " FROM (" + sub.sql + ")";
             return condition("(" + v.sql + (e.negated ? " NOT IN (" : " IN (") + inner + "))");
         }
         case Op::Exists: {
@@ -487,11 +489,6 @@ private:
             return v;
         }
         case Op::Star: throw Error(936, "missing expression");
-        case Op::Column:
-        case Op::Sysdate:
-        case Op::User:
-        case Op::Rownum:
-        case Op::Convert: break;
         }
         unimplemented("expression");
     }

@@ -1,6 +1,5 @@
-// The tree of a parsed statement. The parser fills the syntax; the analyzer
-// annotates it in place (types, resolved names, conversions) and the
-// generator prints it as SQLite SQL.
+// The tree of a parsed statement, as the parser builds it. The analyzer
+// resolves, types and prints it as SQLite SQL in one walk.
 #pragma once
 
 #include "suitedb/contract.h"
@@ -13,7 +12,6 @@ namespace suitedb::sql {
 
 struct Expr;
 struct Query;
-struct Source;
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct OrderItem {
@@ -35,10 +33,6 @@ enum class Op {
     Null,
     Bind,      // text: name as written
     Name,      // identifier chain in parts, maybe marked (+)
-    Column,    // resolved column: sql holds the SQLite reference
-    Sysdate,
-    User,
-    Rownum,
     Neg,       // unary minus
     Arith,     // text: + - * /
     Concat,    // args in order
@@ -55,7 +49,6 @@ enum class Op {
     Case,      // [operand] (when then)* [else]
     Call,      // parts: function name; args
     Subquery,  // scalar subquery
-    Convert,   // inserted by the analyzer: args[0] to `type`
     Star,      // * as the argument of COUNT
 };
 
@@ -73,18 +66,6 @@ struct Expr {
     bool outerMark = false;   // Name followed by (+)
     std::size_t begin = 0, end = 0;  // source span
     int line = 0, column = 0;
-
-    // Set by the analyzer.
-    Kind type = Kind::Text;
-    bool integral = false;  // holds integers only (exact native arithmetic)
-    bool typed = false;     // false for NULL and null-valued binds: adopts the other side's type
-    int bindIndex = -1;
-    std::string sql;                // Column: SQLite reference
-    const Source* source = nullptr;  // Column: where it comes from
-    int fn = 0;                     // Call: builtin function
-    const RoutineInfo* routine = nullptr;
-    bool aggregate = false;
-    std::string anchor;  // aggregate: a column of its own query block, see the analyzer
 
     explicit Expr(Op o) : op(o) {}
 };
@@ -111,7 +92,6 @@ struct TableRef {
 
     // Set by the analyzer.
     std::string table;  // Table: catalog name, "" for DUAL
-    std::vector<Source*> sources;  // the sources this item brings into scope
 };
 
 struct ResultCol {
@@ -141,9 +121,6 @@ struct Block {
 
     // Set by the analyzer.
     std::vector<std::unique_ptr<Source>> sources;
-    std::vector<ExprPtr> outItems;  // the select list after star expansion
-    std::vector<ResultCol> columns;
-    ExprPtr limit;               // from ROWNUM conditions
     bool aggregated = false;
 };
 
@@ -155,10 +132,6 @@ struct Query {
     std::vector<Term> terms;
     std::vector<std::string> ops;  // between terms: UNION ALL, UNION, MINUS, INTERSECT
     std::vector<OrderItem> orderBy;
-
-    // Set by the analyzer.
-    std::vector<ResultCol> columns;
-    std::vector<int> orderPositions;  // per order item: select-list position (1-based) or 0
 };
 
 struct Stmt {
