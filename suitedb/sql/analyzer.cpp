@@ -166,6 +166,12 @@ private:
     std::vector<std::unique_ptr<Source>> m_dmlSources;
     const CatalogTable* m_targetTable = nullptr;  // of the DML statement being translated
 
+    // ORA-00904 for a name in the statement, with where it stands.
+    [[noreturn]] static void invalidIdentifier(const Expr& e) {
+        throw Error(904, quotedDotted(e.parts) + ": invalid identifier (line " + std::to_string(e.line) +
+                             ", column " + std::to_string(e.column) + ")");
+    }
+
     [[noreturn]] static void unimplemented(const std::string& what) {
         throw Error(3001, "unimplemented feature: " + what);
     }
@@ -248,11 +254,11 @@ private:
                     i = findColumn(*src, parts[0], parts);
                 } else if (parts.size() == 2 && !src->qualifier.empty() && src->qualifier == parts[0]) {
                     i = findColumn(*src, parts[1], parts);
-                    if (i < 0) throw Error(904, quotedDotted(parts) + ": invalid identifier");
+                    if (i < 0) invalidIdentifier(e);
                 } else if (parts.size() == 3 && src->ref && src->ref->alias.empty() && src->schema == parts[0] &&
                            src->qualifier == parts[1]) {
                     i = findColumn(*src, parts[2], parts);
-                    if (i < 0) throw Error(904, quotedDotted(parts) + ": invalid identifier");
+                    if (i < 0) invalidIdentifier(e);
                 }
                 if (i >= 0) {
                     if (match) throw Error(918, "column ambiguously defined: " + quotedDotted(parts));
@@ -276,7 +282,7 @@ private:
             }
             return v;
         }
-        if (e.outerMark) throw Error(904, quotedDotted(parts) + ": invalid identifier");
+        if (e.outerMark) invalidIdentifier(e);
         if (parts.size() == 1) {
             Val v;
             if (parts[0] == "SYSDATE") {
@@ -302,7 +308,7 @@ private:
             std::vector<ExprPtr> none;
             return routineCall(*r, none, sc);
         }
-        throw Error(904, quotedDotted(parts) + ": invalid identifier");
+        invalidIdentifier(e);
     }
 
     const RoutineInfo* findRoutine(const std::vector<std::string>& parts) const {
@@ -680,7 +686,7 @@ private:
                 if (e.over) unimplemented("OVER on " + r->name);
                 return routineCall(*r, e.args, sc);
             }
-            throw Error(904, quotedDotted(e.parts) + ": invalid identifier");
+            invalidIdentifier(e);
         }
         const std::string& name = e.parts[0];
         static const std::set<std::string, std::less<>> aggregates = {"SUM", "COUNT", "MIN", "MAX", "AVG"};
@@ -870,7 +876,7 @@ private:
         }
         if (kUnimplementedBuiltins.count(name)) unimplemented("function " + name);
         if (const RoutineInfo* r = findRoutine(e.parts)) return routineCall(*r, e.args, sc);
-        throw Error(904, quotedDotted(e.parts) + ": invalid identifier");
+        invalidIdentifier(e);
     }
 
     // DECODE compares as the first search value's type (null matches null)

@@ -64,8 +64,7 @@ struct Expr {
     bool hasElse = false;     // Case
     bool distinct = false;    // Call
     bool outerMark = false;   // Name followed by (+)
-    std::size_t begin = 0, end = 0;  // source span
-    int line = 0, column = 0;
+    int line = 0, column = 0;  // where it starts in the statement
 
     explicit Expr(Op o) : op(o) {}
 };

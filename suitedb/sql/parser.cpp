@@ -96,14 +96,8 @@ private:
 
     ExprPtr make(Op op, std::size_t startTok) {
         auto e = std::make_unique<Expr>(op);
-        e->begin = m_toks[startTok].begin;
         e->line = m_toks[startTok].line;
         e->column = m_toks[startTok].column;
-        e->end = e->begin;
-        return e;
-    }
-    ExprPtr& finish(ExprPtr& e) {
-        e->end = m_toks[m_pos > 0 ? m_pos - 1 : 0].end;
         return e;
     }
 
@@ -272,7 +266,6 @@ private:
             }
             expect(")");
         }
-        finish(call);
         auto s = std::make_unique<Stmt>();
         s->type = Stmt::Type::Call;
         s->call = std::move(call);
@@ -467,10 +460,8 @@ private:
 
     ExprPtr binary(Op op, ExprPtr l, ExprPtr r) {
         auto e = std::make_unique<Expr>(op);
-        e->begin = l->begin;
         e->line = l->line;
         e->column = l->column;
-        e->end = r->end;
         e->args.push_back(std::move(l));
         e->args.push_back(std::move(r));
         return e;
@@ -491,7 +482,7 @@ private:
         if (acceptKw("NOT")) {
             auto e = make(Op::Not, start);
             e->args.push_back(parseNot());
-            return std::move(finish(e));
+            return e;
         }
         return parseCondition();
     }
@@ -504,7 +495,7 @@ private:
             expect("(");
             e->query = parseQuery();
             expect(")");
-            return std::move(finish(e));
+            return e;
         }
         auto left = parseAdditive();
         const Token& t = at();
@@ -521,7 +512,7 @@ private:
             e->negated = acceptKw("NOT");
             if (!acceptKw("NULL")) fail(908, "missing NULL keyword");
             e->args.push_back(std::move(left));
-            return std::move(finish(e));
+            return e;
         }
         bool negated = false;
         if (at().kw("NOT") && (at(1).kw("LIKE") || at(1).kw("BETWEEN") || at(1).kw("IN"))) {
@@ -535,7 +526,7 @@ private:
             e->args.push_back(std::move(left));
             e->args.push_back(parseAdditive());
             if (acceptKw("ESCAPE")) e->args.push_back(parseAdditive());
-            return std::move(finish(e));
+            return e;
         }
         if (acceptKw("BETWEEN")) {
             auto e = make(Op::Between, start);
@@ -544,7 +535,7 @@ private:
             e->args.push_back(parseAdditive());
             expectKw("AND");
             e->args.push_back(parseAdditive());
-            return std::move(finish(e));
+            return e;
         }
         if (acceptKw("IN")) {
             expect("(");
@@ -562,7 +553,7 @@ private:
             e->negated = negated;
             if (e->op == Op::InList) e->args[0] = std::move(left);
             else e->args.insert(e->args.begin(), std::move(left));
-            return std::move(finish(e));
+            return e;
         }
         if (negated) fail(905, "missing keyword");
         return left;
@@ -575,13 +566,11 @@ private:
                 auto r = parseMultiplicative();
                 if (l->op != Op::Concat) {
                     auto c = std::make_unique<Expr>(Op::Concat);
-                    c->begin = l->begin;
                     c->line = l->line;
                     c->column = l->column;
                     c->args.push_back(std::move(l));
                     l = std::move(c);
                 }
-                l->end = r->end;
                 l->args.push_back(std::move(r));
             } else if (at().op("+") || at().op("-")) {
                 std::string op = take().text;
@@ -608,7 +597,7 @@ private:
         if (accept("-")) {
             auto e = make(Op::Neg, start);
             e->args.push_back(parseUnary());
-            return std::move(finish(e));
+            return e;
         }
         if (accept("+")) return parseUnary();
         if (at().kw("PRIOR")) unimplemented("PRIOR");
@@ -622,17 +611,17 @@ private:
         case Tok::Number: {
             auto e = make(Op::Number, start);
             e->text = take().text;
-            return std::move(finish(e));
+            return e;
         }
         case Tok::String: {
             auto e = make(t.text.empty() ? Op::Null : Op::String, start);
             e->text = take().text;
-            return std::move(finish(e));
+            return e;
         }
         case Tok::Bind: {
             auto e = make(Op::Bind, start);
             e->text = take().text;
-            return std::move(finish(e));
+            return e;
         }
         case Tok::Op:
             if (t.text == "(") {
@@ -642,7 +631,7 @@ private:
                     e = make(Op::Subquery, start);
                     e->query = parseQuery();
                     expect(")");
-                    return std::move(finish(e));
+                    return e;
                 }
                 e = parseExpr();
                 if (at().op(",")) unimplemented("expression list");
@@ -656,7 +645,7 @@ private:
             if (t.text == "NULL") {
                 take();
                 auto e = make(Op::Null, start);
-                return std::move(finish(e));
+                return e;
             }
             if (t.text == "CASE") return parseCase();
             if (t.text == "DATE" && at(1).type == Tok::String) return parseDateLiteral();
@@ -678,7 +667,7 @@ private:
             take();
             take();
             e->outerMark = true;
-            return std::move(finish(e));
+            return e;
         }
         if (at().op("(")) {
             take();
@@ -688,7 +677,7 @@ private:
             if (at().kw("KEEP") || at().kw("WITHIN")) unimplemented(at().text + " clause of an aggregate");
             if (acceptKw("OVER")) e->over = parseWindow();
         }
-        return std::move(finish(e));
+        return e;
     }
 
     void parseArguments(Expr& call) {
@@ -724,7 +713,7 @@ private:
             std::size_t start = m_pos;
             take();
             auto star = make(Op::Star, start);
-            call.args.push_back(std::move(finish(star)));
+            call.args.push_back(std::move(star));
             return;
         }
         do {
@@ -794,7 +783,7 @@ private:
             e->args.push_back(parseExpr());
         }
         expectKw("END");
-        return std::move(finish(e));
+        return e;
     }
 
     ExprPtr parseDateLiteral() {
@@ -812,7 +801,7 @@ private:
         if (day < 1 || day > 31) throw Error(1847, "day of month must be between 1 and last day of month");
         auto e = make(Op::DateLit, start);
         e->text = s + " 00:00:00";
-        return std::move(finish(e));
+        return e;
     }
 };
 
