@@ -9,16 +9,19 @@ namespace suitedb::sql {
 
 namespace {
 
-// Words that end an expression or a table reference instead of being taken
-// as its alias.
+// Oracle's reserved words that this grammar meets: never a name.
 const std::set<std::string, std::less<>> kReserved = {
-    "ALL",     "AND",    "AS",      "ASC",     "BETWEEN", "BY",        "CASE",      "CONNECT", "CROSS",
-    "DESC",    "DISTINCT", "ELSE",  "END",     "ESCAPE",  "EXCEPT",    "EXISTS",    "FETCH",   "FOR",
-    "FROM",    "FULL",   "GROUP",   "HAVING",  "IN",      "INNER",     "INTERSECT", "INTO",    "IS",
-    "JOIN",    "LEFT",   "LIKE",    "MINUS",   "MODEL",   "NATURAL",   "NOT",       "NULL",    "NULLS",
-    "OFFSET",  "ON",     "OR",      "ORDER",   "OUTER",   "PARTITION", "RETURNING", "RIGHT",   "SELECT",
-    "SET",     "START",  "THEN",    "UNION",   "USING",   "VALUES",    "WHEN",      "WHERE",   "WITH",
-    "WINDOW",  "PIVOT",  "UNPIVOT", "SAMPLE",  "LOG",
+    "ALL",   "AND",   "ANY",    "AS",     "ASC",    "BETWEEN", "BY",     "CONNECT", "DESC", "DISTINCT", "ELSE",
+    "END",   "EXISTS", "FOR",   "FROM",   "GROUP",  "HAVING",  "IN",     "INTERSECT", "INTO", "IS",     "LIKE",
+    "MINUS", "NOT",   "NULL",   "ON",     "OR",     "ORDER",   "PRIOR",  "SELECT",  "SET",  "START",    "THEN",
+    "UNION", "UNIQUE", "VALUES", "WHEN",  "WHERE",  "WITH",
+};
+
+// Keywords that may name a column but, after an expression or a table, start
+// the next clause instead of being its alias.
+const std::set<std::string, std::less<>> kClauseWords = {
+    "CROSS", "ESCAPE", "EXCEPT", "FETCH",  "FULL",   "INNER",   "JOIN",  "LEFT",  "MODEL",     "NATURAL", "NULLS",
+    "OFFSET", "OUTER", "PARTITION", "PIVOT", "RETURNING", "RIGHT", "SAMPLE", "UNPIVOT", "USING", "WINDOW",
 };
 
 class Parser {
@@ -86,9 +89,10 @@ private:
         fail(933, "SQL command not properly ended");
     }
 
-    bool isIdent(const Token& t) const {
+    static bool isIdent(const Token& t) {
         return t.type == Tok::QuotedIdent || (t.type == Tok::Ident && !kReserved.count(t.text));
     }
+    static bool isAlias(const Token& t) { return isIdent(t) && !(t.type == Tok::Ident && kClauseWords.count(t.text)); }
     std::string identifier(int code, const char* what) {
         if (!isIdent(at())) fail(code, what);
         return take().text;
@@ -138,7 +142,7 @@ private:
         ref->nameParts.push_back(identifier(903, "invalid table name"));
         while (accept(".")) ref->nameParts.push_back(identifier(903, "invalid table name"));
         if (at().op("@")) unimplemented("database link");
-        if (isIdent(at())) ref->alias = take().text;
+        if (isAlias(at())) ref->alias = take().text;
         return ref;
     }
 
@@ -230,7 +234,7 @@ private:
             if (!accept(";")) fail(6550, "PLS-00103: Encountered an unexpected symbol, expected \";\"");
         }
         take();  // END
-        if (isIdent(at()) && !at().op(";")) take();  // END label
+        if (isAlias(at())) take();  // END label
         return s;
     }
 
@@ -365,7 +369,7 @@ private:
                     if (at().type != Tok::Ident && at().type != Tok::QuotedIdent) fail(923, "FROM keyword not found where expected");
                     item.alias = take().text;
                     item.hasAlias = true;
-                } else if (isIdent(at())) {
+                } else if (isAlias(at())) {
                     item.alias = take().text;
                     item.hasAlias = true;
                 }
@@ -411,7 +415,7 @@ private:
         }
         if (acceptKw("AS")) {
             ref->alias = identifier(933, "SQL command not properly ended");
-        } else if (isIdent(at())) {
+        } else if (isAlias(at())) {
             ref->alias = take().text;
         }
         return ref;
