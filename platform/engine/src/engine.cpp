@@ -160,12 +160,8 @@ struct Core {
     ~Core() { close(); }
 
     void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "";
-            sqlite3_free(err);
-            throw databaseError(db, sqlite3_errcode(db));
-        }
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw databaseError(db, rc);
     }
 };
 
