@@ -210,6 +210,9 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         {"selec 1 from dual", "", 900},
         {"select 1 from dual d x", "", 933},
         {"select grupo from t.grupo, t.item", "", 918},
+        // A lookup's title click on a column the statement does not have.
+        {"SELECT * FROM (\nselect 1 a from dual\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"a\"", "",
+         904},
     });
     for (const char* sql : {"select id from t.item connect by prior id = grupo",
                             "with x as (select 1 from dual) select * from x",
