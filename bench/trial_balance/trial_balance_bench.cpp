@@ -7,8 +7,8 @@
 //                       [--month YYYY-MM] [--ledger PATH]
 //
 // Each variant runs in a child process of its own, so that its peak memory is
-// its own; the journal for ledger is exported from the database when missing
-// or older than it.
+// its own; the journal for ledger is exported from the database when it was
+// not exported from that very database before.
 #include "engine/engine.h"
 
 #include <sqlite3.h>
@@ -174,12 +174,36 @@ Measured measure(const std::vector<std::string>& command) {
 
 // --- the ledger journal ---
 
+// The first line of the journal names what it was exported from, so that a
+// new database gets a new journal (opening a database touches its file).
+std::string journalHeader(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, R"(SELECT (SELECT count(*) FROM "KORVA_FIS.LANCAMENTO_CONTABIL"),
+                                     (SELECT count(*) FROM "KORVA_FIS.ITEM_LANCAMENTO_CONTABIL"),
+                                     (SELECT sum(VALOR) FROM "KORVA_FIS.ITEM_LANCAMENTO_CONTABIL"))",
+                       -1, &st, nullptr);
+    std::string header = "; postings of the trial balance benchmark:";
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < 3; ++i) header += std::string(" ") + reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    sqlite3_finalize(st);
+    return header;
+}
+
 void exportJournal(const Options& o) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(o.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + o.db);
+    std::string header = journalHeader(db);
+    std::string current;
+    std::getline(std::ifstream(o.journal), current);
+    if (current == header) {
+        sqlite3_close(db);
+        return;
+    }
+    std::cout << "Exporting the postings as a ledger journal..." << std::endl;
     std::string temp = o.journal + ".part";
     std::ofstream out(temp);
+    out << header << '\n';
     sqlite3_stmt* st = nullptr;
     // Accounts as ledger trees: 1.1.01.001.0001 becomes 1:1:01:001:0001.
     const char* sql = R"(SELECT l.ID_LANCAMENTO_CONTABIL, substr(l.DATA, 1, 10), replace(c.CLASSIFICACAO, '.', ':'),
@@ -268,10 +292,7 @@ VariantResult runVariant(const Options& o, const std::string& self, const std::s
 int runBenchmark(const Options& given, const std::string& self) {
     Options o = given;
     if (o.year == 0) o.year = lastYear(o) - 1;  // the penultimate year's December: closing entries included
-    if (!fs::exists(o.journal) || fs::last_write_time(o.journal) < fs::last_write_time(o.db)) {
-        std::cout << "Exporting the postings as a ledger journal..." << std::endl;
-        exportJournal(o);
-    }
+    exportJournal(o);
     char month[16];
     std::snprintf(month, sizeof month, "%04d/%02d/01", o.year, o.month);
     char next[16];
