@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
         if (cli.isSet(screenshot)) scheduleScreenshot(cli.value(screenshot));
         if (cli.isSet(nonModal)) {
             open(nullptr, 0);
+            // The module's screens are children of its hidden application
+            // window, so closing them is not Qt's "last window closed".
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible()) return;
+                QApplication::quit();
+            });
+            watch.start(200);
             app.exec();
         } else {
             open(nullptr, 1);
