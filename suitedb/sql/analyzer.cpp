@@ -693,7 +693,7 @@ private:
         static const std::set<std::string, std::less<>> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
         if (aggregates.count(name)) return aggregate(e, sc);
         if (ranking.count(name)) {
-            if (!e.over) throw Error(30484, "missing window specification for this function");
+            if (!e.over) throw Error(30484, "missing OVER clause for this analytic function");
             argCount(e, 0, 0);
             Val v;
             v.sql = name + "() " + window(*e.over, sc);
