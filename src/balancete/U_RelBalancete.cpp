@@ -2,8 +2,9 @@
 
 TF_RelBalancete* F_RelBalancete = nullptr;
 
-TF_RelBalancete::TF_RelBalancete(QWidget* owner) : QDialog(owner) {
+TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, DerivedDesign{}) {
     setObjectName("F_RelBalancete");
     setWindowTitle("Balancete");
-    resize(508, 541);
+    setFixedSize(508, 541);
+    FormCreate(this);
 }

@@ -104,7 +104,10 @@ TF_Print_Form5::~TF_Print_Form5() {
 
 void TF_Print_Form5::buildTranslations() {
     ui::TranslationTable& t = siLang_F_Print_Form5;
-    t.add("Caption", "Relatorio", "Reporte", "Report", [this](const QString& s) { setWindowTitle(s); });
+    // The caption is the base form's own; a derived screen keeps its caption.
+    t.add("Caption", "Relatorio", "Reporte", "Report", [this](const QString& s) {
+        if (metaObject() == &TF_Print_Form5::staticMetaObject) setWindowTitle(s);
+    });
     const struct {
         ui::SpeedButton* button;
         const char* caption[3];

@@ -3,6 +3,7 @@
 // adopted through DBSync.
 #include "host_session.h"
 
+#include "balancete/U_RelBalancete.h"
 #include "errors/U_Erro.h"
 #include "module/U_Module.h"
 #include "session/U_Datamodule_Library.h"
@@ -187,4 +188,18 @@ TEST_F(Services, HandlerErrorsReachTheErrorDialogWithTheDatabasesMessage) {
     ui::dispatch([] { ui::silentAbort(); });
     QTest::qWait(400);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Services, TheHostsLanguageSwitchesTheReportScreens) {
+    host->writeRow("*BDE*LANGUAGE", "3", 1);
+    module::dbSync(host->handle);
+    TF_RelBalancete screen;
+    EXPECT_EQ(screen.B_Visualiza->text(), "&View");
+    EXPECT_EQ(screen.B_Sair->toolTip(), "Close the window");
+    EXPECT_EQ(screen.windowTitle(), "Balancete");  // the screen keeps its own caption
+
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(2);
+    EXPECT_EQ(screen.B_Sair->text(), "&Salir");
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);
+    EXPECT_EQ(screen.B_Visualiza->text(), "&Visualiza");
 }
