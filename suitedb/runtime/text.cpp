@@ -293,7 +293,59 @@ std::string initcap(std::string_view text) {
     return mapCase(text, [](char32_t c, bool wordStart) { return wordStart ? upperOf(c) : lowerOf(c); });
 }
 
+namespace {
+
+// The letter without its accent, for the Latin letters with diacritics.
+char32_t baseLetter(char32_t c) {
+    static const char* const latin1 =  // U+00E0 .. U+00FF, lower case
+        "aaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    if (c >= 0xE0 && c <= 0xFF && c != 0xF7) return char32_t(latin1[c - 0xE0]);
+    return c;
+}
+
+// One level of the linguistic order: 1 compares letters apart from case and
+// accents, 2 apart from case only, 3 byte for byte.
+int compareLevel(std::string_view a, std::string_view b, int level) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        int la = 0, lb = 0;
+        char32_t ca = decode(a, i, la), cb = decode(b, j, lb);
+        if (level <= 2) {
+            ca = lowerOf(ca);
+            cb = lowerOf(cb);
+        }
+        if (level == 1) {
+            ca = baseLetter(ca);
+            cb = baseLetter(cb);
+        }
+        if (ca != cb) return ca < cb ? -1 : 1;
+        i += std::size_t(la < 0 ? 1 : la);
+        j += std::size_t(lb < 0 ? 1 : lb);
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+int collateLinguistic(void*, int na, const void* pa, int nb, const void* pb) {
+    const std::string_view a(static_cast<const char*>(pa), std::size_t(na));
+    const std::string_view b(static_cast<const char*>(pb), std::size_t(nb));
+    for (int level = 1; level <= 3; ++level)
+        if (int c = compareLevel(a, b, level)) return c;
+    return 0;
+}
+
+}  // namespace
+
+int compareLinguistic(std::string_view a, std::string_view b) {
+    return collateLinguistic(nullptr, int(a.size()), a.data(), int(b.size()), b.data());
+}
+
 void registerText(sqlite3* db, SessionState* state) {
+    // ORDER BY of text: the order of the session's language, where "Água"
+    // comes between "Adiantamento" and "Banco" and case and accents only
+    // break ties; digits and punctuation keep their code order.
+    sqlite3_create_collation(db, "ORA_SORT", SQLITE_UTF8, nullptr, collateLinguistic);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "ora_upper", 1, flags, state, fnUpper, nullptr, nullptr);
     sqlite3_create_function(db, "ora_lower", 1, flags, state, fnLower, nullptr, nullptr);

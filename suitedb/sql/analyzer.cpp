@@ -1002,17 +1002,22 @@ private:
         }
         if (!w.order.empty()) {
             sql += w.partition.empty() ? "ORDER BY " : " ORDER BY ";
-            for (std::size_t i = 0; i < w.order.size(); ++i)
-                sql += (i ? ", " : "") + expr(*w.order[i].expr, sc).sql + orderSuffix(w.order[i]);
+            for (std::size_t i = 0; i < w.order.size(); ++i) {
+                const Val key = expr(*w.order[i].expr, sc);
+                sql += (i ? ", " : "") + key.sql + orderSuffix(w.order[i], key.type);
+            }
         }
         if (!w.frame.empty()) sql += " " + w.frame;
         return sql + ")";
     }
 
-    // Oracle sorts nulls last when ascending and first when descending.
-    static std::string orderSuffix(const OrderItem& item) {
+    // Oracle sorts nulls last when ascending and first when descending, and
+    // text in the session's linguistic order (letters apart from their case
+    // and accents, see the ORA_SORT collation).
+    static std::string orderSuffix(const OrderItem& item, Kind kind) {
         bool nullsFirst = item.nulls == 0 ? item.desc : item.nulls == 1;
-        return std::string(item.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        return std::string(kind == Kind::Text ? " COLLATE ORA_SORT" : "") + (item.desc ? " DESC" : " ASC") +
+               (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
     }
 
     // --- queries ---
@@ -1070,7 +1075,7 @@ private:
         for (std::size_t i = 0; i < items.size(); ++i) {
             int pos = positionOf(*items[i].expr, cols);
             if (pos == 0) throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            sql += (i ? ", " : "") + std::to_string(pos) + orderSuffix(items[i]);
+            sql += (i ? ", " : "") + std::to_string(pos) + orderSuffix(items[i], cols[std::size_t(pos - 1)].type);
         }
         return sql;
     }
@@ -1297,13 +1302,17 @@ private:
                             if (out.cols[c].name == x.parts[0]) pos = int(c) + 1;
                 }
                 std::string key;
+                Kind kind;
                 if (pos) {
                     key = std::to_string(pos);
+                    kind = out.cols[std::size_t(pos - 1)].type;
                 } else {
                     orderOnPositions = false;
-                    key = expr(*item.expr, sc).sql;
+                    const Val v = expr(*item.expr, sc);
+                    key = v.sql;
+                    kind = v.type;
                 }
-                orderSql += (i ? ", " : "") + key + orderSuffix(item);
+                orderSql += (i ? ", " : "") + key + orderSuffix(item, kind);
             }
         }
 

@@ -200,7 +200,7 @@ TEST(Statements, RoleSysdateAndAClosedConnection) {
     } catch (const engine::Error& e) {
         EXPECT_STREQ(e.what(), "ORA-01979: missing or invalid password for role 'KORVA_USER'");
     }
-    Statement right(o.conn, "SET ROLE KORVA_USER IDENTIFIED BY " + fixtures::demoRolePassword());
+    Statement right(o.conn, "SET ROLE KORVA_USER IDENTIFIED BY \"" + fixtures::demoRolePassword() + "\"");
     right.execute();
 
     // SYSDATE is read at each execution, with the database's clock offset.

@@ -64,10 +64,17 @@ TEST_F(Semantics, NullsEmptyTextsConcatenationAndLike) {
         {"select id from t.item where nome like '_lf%'", "1"},
         {"select id from t.item where nome not like '%a' order by id", ""},
         {"SELECT/*PRG # 4417*/ 1 /* in between */ x -- to the end\n FROM dual", "1"},
-        // Oracle sorts nulls last when ascending and first when descending.
-        {"select id from t.item order by nome", "2;1;4;3"},
-        {"select id from t.item order by nome desc", "3;4;1;2"},
-        {"select id from t.item order by nome nulls first", "3;2;1;4"},
+        // Oracle sorts nulls last when ascending and first when descending,
+        // and text in the linguistic order: case and accents only break ties.
+        {"select id from t.item order by nome", "1;2;4;3"},
+        {"select id from t.item order by nome desc", "3;4;2;1"},
+        {"select id from t.item order by nome nulls first", "3;1;2;4"},
+        {"select x from (select 'Zinco' x from dual union all select 'Água' from dual union all "
+         "select 'abacate' from dual union all select 'agua' from dual) order by x",
+         "abacate;agua;Água;Zinco"},
+        {"select x from (select '1.10' x from dual union all select '1.1.01' from dual union all "
+         "select '1.1' from dual) order by 1",
+         "1.1;1.1.01;1.10"},
     });
 }
 

@@ -266,7 +266,8 @@ TEST(Logins, WrongPasswordsAreRefused) {
     } catch (const engine::Error& e) {
         EXPECT_EQ(e.code(), 1979) << e.what();
     }
-    EXPECT_NO_THROW(login.run("SET ROLE KORVA_USER IDENTIFIED BY " + fixtures::demoRolePassword()));
+    // Quoted: a generated password may begin with a digit.
+    EXPECT_NO_THROW(login.run("SET ROLE KORVA_USER IDENTIFIED BY \"" + fixtures::demoRolePassword() + "\""));
 }
 
 // A statement added to the corpus needs its case above (or, for the trial

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
+#include <suitedb/runtime/runtime.h>
 
 #include <sqlite3.h>
 
@@ -207,7 +208,11 @@ TEST_P(TrialBalance, AgreesAccountByAccountWithTheJournal) {
         EXPECT_EQ(row[18].text(), "Inscr.Estadual: 90412387-51");
         EXPECT_EQ(row[20].text(), "DEMO");
     }
-    EXPECT_TRUE(std::is_sorted(orderKeys.begin(), orderKeys.end())) << "rows come in ORDEM order";
+    EXPECT_TRUE(std::is_sorted(orderKeys.begin(), orderKeys.end(),
+                               [](const std::string& a, const std::string& b) {
+                                   return suitedb::runtime::compareLinguistic(a, b) < 0;
+                               }))
+        << "rows come in ORDEM order";
 
     std::vector<std::string> expected = expectedRows(*s_books, o, year);
     ASSERT_FALSE(expected.empty());

@@ -66,5 +66,8 @@ std::string dateLanguageOf(std::string_view nlsParams, const std::string& fallba
 std::string upper(std::string_view text);  // Latin letters with accents included
 std::string lower(std::string_view text);
 std::string initcap(std::string_view text);
+// The order in which ORDER BY sorts text (collation ORA_SORT): letters apart
+// from case and accents first, then accents, then case.
+int compareLinguistic(std::string_view a, std::string_view b);
 
 }  // namespace suitedb::runtime
