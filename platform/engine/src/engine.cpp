@@ -254,6 +254,9 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
         sqlite3_extended_result_codes(core.db, 1);
         core.exec("PRAGMA journal_mode=WAL");
         core.exec("PRAGMA case_sensitive_like=ON");
+        // Session tables hold the host's connection parameters: keep them
+        // in memory, never in a temporary file.
+        core.exec("PRAGMA temp_store=MEMORY");
         core.state.db = core.db;
         suitedb::runtime::registerRuntime(core.db, &core.state);
         if (password && !suitedb::checkLogin(core.db, user, *password))
