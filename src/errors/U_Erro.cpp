@@ -1,5 +1,7 @@
 #include "errors/U_Erro.h"
 
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +9,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <data/query.h>
 #include <ui/application.h>
 
@@ -144,8 +148,18 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Lists the recorded inconsistencies when there are any; the listing is
+// released afterwards whatever happened.
 void TF_Erro::ShowInconsistencies() {
-    // The inconsistency listing comes with its own screen.
+    QPointer<TF_ProcessarContabilizacaoInconsistencia> listing;
+    auto release = qScopeGuard([&listing] {
+        if (listing) listing->deleteLater();
+    });
+    listing = new TF_ProcessarContabilizacaoInconsistencia(ui::Application::instance().mainWindow());
+    F_ProcessarContabilizacaoInconsistencia = listing;
+    listing->Q_Inconsistencia.close();
+    listing->Q_Inconsistencia.open();
+    if (!listing->Q_Inconsistencia.isEmpty()) listing->exec();
 }
 
 void TF_Erro::SpeedButton1Click(QObject*) { done(QDialog::Accepted); }
