@@ -27,6 +27,7 @@
 #include <ui/focus.h>
 #include <ui/language.h>
 #include <ui/speedbutton.h>
+#include <xlsx/workbook.h>
 
 namespace data {
 class Query;
@@ -52,6 +53,9 @@ public:
     ui::TranslationTable siLang_F_Print_Form5;
     ui::SpeedButton* B_Exportar;
     ui::ToolBarDivider* ToolButton1;
+    // The spreadsheet writer of exportar_excel2: each export with this
+    // instance appends a worksheet to it.
+    xlsx::Workbook XLS;
     // The space under the tool bar, where derived screens put their controls.
     QWidget* ClientArea;
 
@@ -70,8 +74,11 @@ public:
     // report's device to "Screen" before.
     void Preview(QObject* Sender, report::Report* Report);
 
-    // The export operations come with the export screens (spreadsheet,
-    // export dialog and PDF), which define them.
+    // The exports. exportar_excel2 writes every row of the query to a
+    // workbook through XLS, column by field type, and offers to open it;
+    // exportar_excel writes the first NumeroTotalColunas fields (0: all),
+    // each cell typed by the text of its value; exportar_pdf prints the
+    // report into a PDF file; exportar_relatorio opens the export dialog.
     void exportar_excel(data::Query* Q_Registro, const QString& caminho, int NumeroTotalColunas);
     void exportar_excel2(data::Query* Q_Registro, const QString& caminho);
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
@@ -91,6 +98,9 @@ private:
     void ChamaVisualizaFilho(QObject* Sender);
     void ChamaImprimeFilho(QObject* Sender);
     void guarded(const TNotifyEvent& handler, QObject* Sender);
+    // Opens a written workbook in the spreadsheet program; on failure it
+    // shows its own warning and never raises.
+    void abrir_planilha(const QString& caminho);
     void buildTranslations();
 
     bool BotaoClicado = false;

@@ -1,0 +1,60 @@
+#include "office/launcher.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace office {
+
+namespace {
+
+// How long xdg-open may take to hand the file on before it counts as the
+// program itself (some desktops run the handler in its foreground).
+constexpr int kDesktopWaitMs = 5000;
+
+bool startDetached(const QString& name, const QStringList& arguments) {
+    const QString program = QStandardPaths::findExecutable(name);
+    return !program.isEmpty() && QProcess::startDetached(program, arguments);
+}
+
+// xdg-open tells by its exit code whether a program took the file.
+bool openWithDesktop(const QString& url) {
+    const QString program = QStandardPaths::findExecutable("xdg-open");
+    if (program.isEmpty()) return false;
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments({url});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    if (!process->waitForFinished(kDesktopWaitMs)) {
+        // Still running: it is the user's now; deleting it would kill it.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
+}
+
+}  // namespace
+
+QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+bool openWorkbook(const QString& path) {
+    // Absolute, so that no program reads a name beginning with "-" as an option.
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString url = fileUrl(path);
+    return startDetached("localc", {file}) || startDetached("gnumeric", {file}) ||
+           startDetached("soffice", {"--calc", url}) || startDetached("libreoffice", {"--calc", url}) ||
+           openWithDesktop(url);
+}
+
+}  // namespace office

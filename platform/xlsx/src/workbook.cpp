@@ -1,0 +1,213 @@
+#include "xlsx/workbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QXmlStreamReader>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include "xlsx/package.h"
+
+namespace xlsx {
+
+namespace {
+
+// "A1" style address of a zero-based cell.
+QString address(int row, int column) {
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar('A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+void checkAddress(int row, int column) {
+    if (row < 0 || row >= Worksheet::kMaxRows || column < 0 || column >= Worksheet::kMaxColumns)
+        throw Error(QString("A célula (linha %1, coluna %2) está fora da planilha.").arg(row + 1).arg(column + 1));
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+double serialDate(const QDateTime& value) {
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(value.date())) + value.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+Cell& Worksheet::at(int row, int column) {
+    checkAddress(row, column);
+    return m_cells[{row, column}];
+}
+
+void Worksheet::setText(int row, int column, const QString& text) {
+    Cell& c = at(row, column);
+    c = Cell{};
+    c.text = text;
+}
+
+void Worksheet::setNumber(int row, int column, double value, NumberFormat format) {
+    if (!std::isfinite(value))
+        throw Error(QString("A célula %1 não aceita o valor %2.").arg(address(row, column)).arg(value));
+    Cell& c = at(row, column);
+    c = Cell{Cell::Kind::Number, QString(), value, format};
+}
+
+void Worksheet::setDateTime(int row, int column, const QDateTime& value, NumberFormat format) {
+    if (!value.isValid()) throw Error(QString("A célula %1 não aceita uma data inválida.").arg(address(row, column)));
+    setNumber(row, column, serialDate(value), format);
+}
+
+const Cell* Worksheet::cell(int row, int column) const {
+    const auto it = m_cells.find({row, column});
+    return it == m_cells.end() ? nullptr : &it->second;
+}
+
+double Worksheet::columnWidth(int column) const {
+    const auto it = m_widths.find(column);
+    return it == m_widths.end() ? kDefaultColumnWidth : it->second;
+}
+
+void Worksheet::setColumnWidth(int column, double width) {
+    checkAddress(0, column);
+    m_widths[column] = width;
+}
+
+Workbook::Workbook() { m_sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet("Sheet1"))); }
+
+Workbook::~Workbook() = default;
+
+Worksheet& Workbook::sheet(int index) {
+    if (index < 0 || index >= sheetCount()) throw Error(QString("A planilha %1 não existe.").arg(index + 1));
+    return *m_sheets[std::size_t(index)];
+}
+
+Worksheet& Workbook::addSheet() {
+    const auto taken = [this](const QString& name) {
+        for (const auto& s : m_sheets)
+            if (s->name().compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    int n = sheetCount() + 1;
+    while (taken("Sheet" + QString::number(n))) ++n;
+    m_sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet("Sheet" + QString::number(n))));
+    return *m_sheets.back();
+}
+
+void Workbook::renameSheet(int index, const QString& name) {
+    Worksheet& target = sheet(index);
+    const auto refuse = [&](const QString& why) {
+        throw Error(QString("O nome \"%1\" não serve para uma planilha: %2.").arg(name, why));
+    };
+    if (name.isEmpty()) refuse("está vazio");
+    if (name.size() > 31) refuse("tem mais de 31 caracteres");
+    for (const QChar c : name)
+        if (QStringLiteral("[]:*?/\\").contains(c)) refuse(QString("contém \"%1\"").arg(c));
+    if (name.startsWith('\'') || name.endsWith('\'')) refuse("começa ou termina com apóstrofo");
+    for (const auto& s : m_sheets)
+        if (s.get() != &target && s->name().compare(name, Qt::CaseInsensitive) == 0) refuse("já é usado");
+    target.m_name = name;
+}
+
+void Workbook::writeTo(const QString& path) const {
+    lxw_workbook_options options{};
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!book) throw Error(QString("Não foi possível criar a planilha \"%1\".").arg(path));
+
+    std::map<NumberFormat, lxw_format*> formats;
+    const auto formatOf = [&](NumberFormat f) -> lxw_format* {
+        if (f == NumberFormat::General) return nullptr;
+        lxw_format*& made = formats[f];
+        if (!made) {
+            made = workbook_add_format(book);
+            format_set_num_format_index(made, uint8_t(f));
+        }
+        return made;
+    };
+
+    QString failure;
+    for (const auto& s : m_sheets) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, s->name().toUtf8().constData());
+        if (!sheet) {
+            failure = QString("Não foi possível criar a planilha \"%1\".").arg(s->name());
+            break;
+        }
+        for (const auto& [column, width] : s->m_widths)
+            worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+        for (const auto& [where, cell] : s->m_cells) {
+            const auto [row, column] = where;
+            const lxw_error status =
+                cell.kind == Cell::Kind::Number
+                    ? worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), cell.number, formatOf(cell.format))
+                    : worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cell.text.toUtf8().constData(),
+                                             nullptr);
+            if (status != LXW_NO_ERROR) {
+                failure = QString("Não foi possível gravar a célula %1 da planilha \"%2\": %3.")
+                              .arg(address(row, column), s->name(), QString::fromUtf8(lxw_strerror(status)));
+                break;
+            }
+        }
+        if (!failure.isEmpty()) break;
+    }
+    // Closing writes the file and frees the workbook, also after a failure.
+    const lxw_error closed = workbook_close(book);
+    if (!failure.isEmpty()) throw Error(failure);
+    if (closed != LXW_NO_ERROR)
+        throw Error(QString("Não foi possível gravar a planilha \"%1\": %2.").arg(path, QString::fromUtf8(lxw_strerror(closed))));
+}
+
+void Workbook::save(const QString& path) const {
+    if (path.isEmpty()) throw Error(QString("Não foi informado o arquivo da planilha."));
+    const QFileInfo target(path);
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) && ::access(targetName.constData(), W_OK) != 0)
+        throw Error(QString("O arquivo \"%1\" não pode ser gravado: %2.").arg(path, systemError(errno)));
+
+    // A new file beside the target; rename() then replaces the target in one step.
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(target.absolutePath() + "/.xlsx-" +
+                                     QString::number(QRandomGenerator::global()->generate64(), 36));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0)
+        throw Error(QString("Não foi possível criar um arquivo na pasta de \"%1\": %2.").arg(path, systemError(errno)));
+    // A replaced file keeps its permissions, as when it is written in place.
+    if (exists && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
+    ::close(fd);
+
+    try {
+        writeTo(QFile::decodeName(tempName));
+        verify(QFile::decodeName(tempName));
+        if (::rename(tempName.constData(), targetName.constData()) != 0)
+            throw Error(QString("Não foi possível gravar \"%1\": %2.").arg(path, systemError(errno)));
+    } catch (...) {
+        ::unlink(tempName.constData());
+        throw;
+    }
+}
+
+void verify(const QString& path) {
+    const Package package(path);
+    if (!package.contains("xl/workbook.xml") || !package.contains("[Content_Types].xml"))
+        throw Error(QString("\"%1\" não é uma pasta de trabalho completa.").arg(path));
+    for (const QString& name : package.partNames()) {
+        const QByteArray content = package.part(name);
+        if (!name.endsWith(".xml") && !name.endsWith(".rels")) continue;
+        QXmlStreamReader xml(content);
+        while (!xml.atEnd()) xml.readNext();
+        if (xml.hasError())
+            throw Error(QString("A parte \"%1\" de \"%2\" está incompleta: %3.").arg(name, path, xml.errorString()));
+    }
+}
+
+}  // namespace xlsx

@@ -1,0 +1,55 @@
+// TF_RelatorioExportar: the export dialog. The user picks a format, "Excel"
+// or "PDF", and a target path, and presses "&Salvar"; the dialog writes the
+// workbook of the query's rows or the report's PDF through a hidden report
+// screen base of its own, made per opening (so the worksheets appended by
+// the workbook export accumulate only within one opening).
+#pragma once
+
+#include "forms/C_Consult_Form5.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+namespace data {
+class Query;
+}
+namespace report {
+class Report;
+}
+class TF_Print_Form5;
+
+class TF_RelatorioExportar : public TF_Consult_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RelatorioExportar(QWidget* owner = nullptr);
+    ~TF_RelatorioExportar() override;
+
+    QComboBox* cxComboFormaExportar;
+    QFileDialog* SaveDialog1;
+    QLineEdit* caminho;
+    QToolButton* b_arquivo;
+    QLabel* Label11;
+    QLabel* Label1;
+
+    // Set by exportar_relatorio before the dialog is shown.
+    data::Query* Q_Registro = nullptr;
+    report::Report* ppRelatorio = nullptr;
+    // The caller's count of printed columns; the workbook holds every column
+    // of the query all the same.
+    int NumeroTotalColunas = 0;
+
+    void FormCreate(QObject* Sender) override;
+    void FormShow(QObject* Sender) override;
+    void FormDestroy(QObject* Sender) override;
+    void b_arquivoClick(QObject* Sender);
+    void B_LocalizaClick(QObject* Sender) override;
+
+private:
+    QPointer<TF_Print_Form5> m_printForm;
+};
+
+extern TF_RelatorioExportar* F_RelatorioExportar;
