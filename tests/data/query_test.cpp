@@ -49,9 +49,13 @@ TEST_F(QueryTest, ParametersMatchWithoutRegardToCaseAndRepeatedNamesShareOneValu
     EXPECT_TRUE(q.fieldByName("V").isNull());
     EXPECT_EQ(q.fieldByName("V").asString(), "");
 
-    q.setSql({"select :x x from dual"});  // a new text drops the values set before
+    // A new text keeps the values of the parameters it names again.
+    q.setSql({"select :TEXTO t, :outro o from dual"});
     EXPECT_FALSE(q.active());
-    EXPECT_TRUE(q.paramByName("x").isNull());
+    EXPECT_EQ(q.paramCount(), 2);
+    EXPECT_EQ(q.paramByName("texto").value(), "abc");
+    EXPECT_TRUE(q.paramByName("outro").isNull());
+    EXPECT_EQ(q.findParam("valor"), nullptr);
 }
 
 TEST_F(QueryTest, FieldsAreTypedByColumnAndConvertWithTheModulesFormats) {

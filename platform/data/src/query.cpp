@@ -236,11 +236,18 @@ void Query::clearSql() { setSql({}); }
 
 QString Query::text() const { return m_sql.join('\n'); }
 
+// A parameter that the new text names again keeps its type and value.
 void Query::rebuildParams() {
+    std::vector<std::unique_ptr<Param>> old = std::move(m_params);
     m_params.clear();
     for (const QString& name : parseParamNames(text())) {
         auto p = std::make_unique<Param>();
         p->m_name = name;
+        for (const auto& o : old)
+            if (o->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                p->m_type = o->m_type;
+                p->m_value = o->m_value;
+            }
         m_params.push_back(std::move(p));
     }
 }

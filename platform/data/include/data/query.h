@@ -88,7 +88,7 @@ public:
     Database& database() const;  // throws when no component has the alias
 
     // The statement text. Every change closes the query and rebuilds the
-    // parameter list from the text (values set before are dropped).
+    // parameter list from the text; a parameter named again keeps its value.
     const QStringList& sql() const { return m_sql; }
     void setSql(const QStringList& lines);
     void setSqlText(const QString& text);  // one line, which may hold line breaks
