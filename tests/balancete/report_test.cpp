@@ -1,0 +1,346 @@
+// The trial balance as printed, read back from the PDF: the header with and
+// without the release warning, the columns, the spacing of the upper levels,
+// the opening balance, the signatures and logo, and the page numbers that
+// continue the accounting book.
+#include "balancete_fixture.h"
+
+#include <QRegularExpression>
+#include <optional>
+
+using namespace balancete_test;
+
+namespace {
+
+constexpr double kTolerance = 0.2;
+constexpr double kFooterTop = kPaperHeight - kMargin - 7.144;
+
+class TrialBalanceReport : public Screen {};
+
+// The word `text` on `page` whose left edge lies nearest `left` (mm from the
+// band's left edge).
+std::optional<pdfread::Word> wordAt(const pdfread::Document& pdf, const QString& text, int page, double left) {
+    std::optional<pdfread::Word> best;
+    for (const pdfread::Word& w : pdf.find(text, page))
+        if (!best || std::abs(w.box.left() - kMargin - left) < std::abs(best->box.left() - kMargin - left)) best = w;
+    return best;
+}
+
+// The printed row of a classification: its top, and its words left to right.
+struct Row {
+    int page = 0;
+    double top = 0;
+    QStringList words;
+    std::vector<pdfread::Word> boxes;
+};
+
+std::optional<Row> rowOf(const pdfread::Document& pdf, const QString& classification) {
+    for (const pdfread::Word& w : pdf.words) {
+        if (w.text != classification || std::abs(w.box.left() - kMargin - 8.731) > kTolerance) continue;
+        Row row{w.page, w.box.top(), {}, {}};
+        for (const pdfread::Word& other : pdf.words)
+            if (other.page == w.page && std::abs(other.box.top() - w.box.top()) < kTolerance) row.boxes.push_back(other);
+        std::sort(row.boxes.begin(), row.boxes.end(),
+                  [](const pdfread::Word& a, const pdfread::Word& b) { return a.box.left() < b.box.left(); });
+        for (const pdfread::Word& b : row.boxes) row.words << b.text;
+        return row;
+    }
+    return std::nullopt;
+}
+
+// Pages on which `text` stands where the column captions are.
+int captionPages(const pdfread::Document& pdf, const QString& text) {
+    int pages = 0;
+    for (int page = 1; page <= pdf.pageCount; ++page)
+        for (const pdfread::Word& w : pdf.find(text, page))
+            if (std::abs(w.box.top() - kMargin - 1.0208 * kMmPerInch) < kTolerance) {
+                ++pages;
+                break;
+            }
+    return pages;
+}
+
+int pagesWith(const pdfread::Document& pdf, const QString& text) {
+    int pages = 0;
+    for (int page = 1; page <= pdf.pageCount; ++page) pages += pdf.find(text, page).empty() ? 0 : 1;
+    return pages;
+}
+
+bool hasImage(const report::Page& page, const QRectF& rect) {
+    for (const report::PageItem& item : page.items)
+        if (const auto* image = std::get_if<report::ImageItem>(&item))
+            if (std::abs(image->rect.left() - rect.left()) < 0.01 && std::abs(image->rect.top() - rect.top()) < 0.01 &&
+                std::abs(image->rect.width() - rect.width()) < 0.01 &&
+                std::abs(image->rect.height() - rect.height()) < 0.01)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(TrialBalanceReport, HeaderColumnsAndFooterAtTheirDesignPositions) {
+    setPeriod(3, year);
+    const pdfread::Document pdf = print("march");
+    ASSERT_GE(pdf.pageCount, 2);
+    // The PDF writes its page size in whole points.
+    EXPECT_NEAR(pdf.pageSize.width(), 210.079, 0.2);
+    EXPECT_NEAR(pdf.pageSize.height(), kPaperHeight, 0.2);
+
+    enum Edge { Left, Right };
+    const struct {
+        QString text;
+        Edge edge;
+        double x, top;
+    } expected[] = {
+        {"Balancete", Right, 91.811 + 104.775, 8.731},
+        {"Empresa:", Right, 2.646 + 8.996, 15.875},
+        {"(", Left, 11.906, 15.875},
+        {"CNPJ:", Left, 95.515, 15.875},
+        {"45.723.174/0001-10", Left, 102.129, 15.875},
+        {"Inscr.", Left, 152.400, 15.875},
+        {"90412387-51", Left, 167.482, 15.875},
+        {"Filial:", Right, 6.879 + 4.763, 18.521},
+        {"Referência:", Left, 0.794, 21.431},
+        {"Classificação", Left, 8.731, 1.0208 * kMmPerInch},
+        {"Red.", Right, 28.575 + 8.996, 1.0208 * kMmPerInch},
+        {"Descrição", Left, 38.365, 1.0208 * kMmPerInch},
+        {"Anterior", Right, 125.413 + 23.019, 1.0208 * kMmPerInch},
+        {"Movimento", Right, 149.225 + 23.283, 1.0208 * kMmPerInch},
+        {"Atual", Right, 173.567 + 23.548, 1.0208 * kMmPerInch},
+        {"Sistemas", Left, 0.265, kFooterTop - kMargin + 1.323},
+        {"Usuário:", Left, 44.979, kFooterTop - kMargin + 1.323},
+        {"DEMO", Left, 56.092, kFooterTop - kMargin + 1.323},
+        {"Emissão:", Left, 115.623, kFooterTop - kMargin + 1.323},
+        {"Página:", Left, 182.298, kFooterTop - kMargin + 1.323},
+        {"2", Left, 192.352, kFooterTop - kMargin + 1.323},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.text.toStdString());
+        const int page = e.text == "2" ? 2 : 1;
+        const auto w = wordAt(pdf, e.text, page, e.edge == Left ? e.x : e.x - 10);
+        ASSERT_TRUE(w.has_value());
+        EXPECT_NEAR((e.edge == Left ? w->box.left() : w->box.right()) - kMargin, e.x, kTolerance);
+        EXPECT_NEAR(w->box.top() - kMargin, e.top, kTolerance);
+    }
+    EXPECT_TRUE(pdf.pageText(1).contains(QString("Referência: Março de %1").arg(year)));
+    EXPECT_TRUE(pdf.pageText(1).contains("Filial: 0 / 1 / 2 / 3 / 4"));
+    const QString issued = pdf.pageText(1);
+    EXPECT_TRUE(issued.contains("Emissão: " + QDate::currentDate().toString("dd/MM/yyyy")));
+
+    // No release to warn of: the first row right under the captions, a
+    // level-1 row 3.703 mm down in its band.
+    EXPECT_TRUE(pdf.find("Os", 1).empty());
+    EXPECT_FALSE(screen->ppLabel25->isVisible());
+    const auto first = rowOf(pdf, "1");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(first->top - kMargin, 1.1875 * kMmPerInch + 3.703, kTolerance);
+
+    // A level-5 row: each field in its column, amounts right-aligned with
+    // the side mark right of them.
+    const auto row = rowOf(pdf, "1.1.01.002.0001");
+    ASSERT_TRUE(row.has_value());
+    const struct {
+        QString text;
+        double right;
+    } cells[] = {
+        {"8", 28.575 + 8.996},         {"879.573,22", 125.413 + 20.108}, {"1.490,04", 149.754 + 20.109},
+        {"C", 170.127 + 2.381},        {"878.083,18", 173.832 + 20.108}, {"D", 194.205 + 2.910},
+    };
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.text.toStdString());
+        const auto it = std::find_if(row->boxes.begin(), row->boxes.end(), [&](const pdfread::Word& w) {
+            return w.text == cell.text && std::abs(w.box.right() - kMargin - cell.right) < 1;
+        });
+        ASSERT_NE(it, row->boxes.end()) << row->words.join(' ').toStdString();
+        EXPECT_NEAR(it->box.right() - kMargin, cell.right, kTolerance);
+    }
+    EXPECT_EQ(row->words,
+              QStringList({"1.1.01.002.0001", "8", "Banco", "Conta", "Movimento", "-", "Matriz", "879.573,22", "D",
+                           "1.490,04", "C", "878.083,18", "D"}));
+    const auto top = rowOf(pdf, "1");
+    EXPECT_NEAR(wordAt(pdf, "ATIVO", top->page, 38.629)->box.left() - kMargin, 38.629, kTolerance);
+}
+
+TEST_F(TrialBalanceReport, ReleasedClosingWidensTheHeaderWithARedWarning) {
+    setPeriod(3, year - 1);
+    const pdfread::Document pdf = print("released");
+    const QString warning = QString("Os dados deste relatório podem estar inconsistentes, pois houve liberação de "
+                                    "fechamento nos dias 10/03/%1 que ainda não foram reprocessadas.")
+                                .arg(year - 1);
+    EXPECT_TRUE(screen->ppLabel25->isVisible());
+    EXPECT_EQ(screen->ppLabel25->caption(), warning);
+    EXPECT_EQ(screen->ppLabel25->color(), QColor(Qt::red));
+    for (int page = 1; page <= pdf.pageCount; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pdf.pageText(page).contains(warning.left(60)));
+        const auto os = wordAt(pdf, "Os", page, 1.852);
+        ASSERT_TRUE(os.has_value());
+        EXPECT_NEAR(os->box.left() - kMargin, 1.852, kTolerance);
+        EXPECT_NEAR(os->box.top() - kMargin, 25.135, kTolerance);
+        const auto caption = wordAt(pdf, "Classificação", page, 8.731);
+        ASSERT_TRUE(caption.has_value());
+        EXPECT_NEAR(caption->box.top() - kMargin, 1.2604 * kMmPerInch, kTolerance);
+    }
+    const auto first = rowOf(pdf, "1");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(first->top - kMargin, 1.4375 * kMmPerInch + 3.703, kTolerance);
+
+    // The next run without a release goes back to the narrow header.
+    setPeriod(3, year);
+    const pdfread::Document after = print("not-released");
+    EXPECT_FALSE(screen->ppLabel25->isVisible());
+    EXPECT_EQ(screen->ppLabel25->caption(), "");
+    EXPECT_NEAR(rowOf(after, "1")->top - kMargin, 1.1875 * kMmPerInch + 3.703, kTolerance);
+}
+
+TEST_F(TrialBalanceReport, UpperLevelsPrintWithAGapAbove) {
+    setPeriod(3, year);
+    const pdfread::Document pdf = print("levels");
+    // A level-5 row, then levels 2, 3, 4 and two of level 5 again.
+    const QString sequence[] = {"1.1.05.001.0002", "1.2", "1.2.02", "1.2.02.001", "1.2.02.001.0001", "1.2.02.001.0003"};
+    const double steps[] = {
+        3.876 + 3.703,          // a level-5 band after an upper row, then the gap of the level-2 row
+        7.940,                  // one upper band to the next
+        7.940 - 3.703,          // the level-4 row's fields sit at the top of its band
+        0.1526 * kMmPerInch,    // 3.876 mm from here on
+        0.1526 * kMmPerInch,
+    };
+    std::vector<Row> rows;
+    for (const QString& c : sequence) {
+        const auto row = rowOf(pdf, c);
+        ASSERT_TRUE(row.has_value()) << c.toStdString();
+        rows.push_back(*row);
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(sequence[i].toStdString());
+        ASSERT_EQ(rows[i].page, rows[0].page);
+        EXPECT_NEAR(rows[i].top - rows[i - 1].top, steps[i - 1], kTolerance);
+    }
+}
+
+TEST_F(TrialBalanceReport, AmountsPrintWithoutSignAndZeroWithoutMark) {
+    setPeriod(3, year);
+    const pdfread::Document pdf = print("amounts");
+    // Depreciation: every amount on the credit side.
+    const auto credit = rowOf(pdf, "1.2.02.002");
+    ASSERT_TRUE(credit.has_value());
+    EXPECT_EQ(credit->words.mid(credit->words.size() - 6),
+              QStringList({"1.009.780,00", "C", "18.270,00", "C", "1.028.050,00", "C"}));
+    const auto zero = rowOf(pdf, "1.1.04");
+    ASSERT_TRUE(zero.has_value());
+    EXPECT_EQ(zero->words, QStringList({"1.1.04", "TRIBUTOS", "A", "RECUPERAR", "0,00", "0,00", "0,00"}));
+    for (const pdfread::Word& w : pdf.words) EXPECT_FALSE(QRegularExpression("^-[0-9]").match(w.text).hasMatch()) << w.text.toStdString();
+}
+
+TEST_F(TrialBalanceReport, OpeningBalanceHidesTheColumnsAndPrintsItsTextOnTheChosenPages) {
+    setPeriod(1, year);
+    screen->CheckBox7->setChecked(true);
+    const pdfread::Document firstOnly = print("opening-first");
+    ASSERT_GE(firstOnly.pageCount, 3);
+    EXPECT_EQ(pagesWith(firstOnly, "SALDOS"), 1);
+    EXPECT_FALSE(firstOnly.find("SALDOS", 1).empty());
+    EXPECT_TRUE(firstOnly.pageText(1).contains("Balancete de Abertura"));
+    EXPECT_TRUE(firstOnly.pageText(1).contains("EM 00/00/0000 QUE"));
+    EXPECT_EQ(captionPages(firstOnly, "Anterior"), 0);
+    EXPECT_EQ(captionPages(firstOnly, "Movimento"), 0);
+    EXPECT_EQ(captionPages(firstOnly, "Atual"), firstOnly.pageCount);
+    // Only the current balance and its mark remain on a row.
+    const auto row = rowOf(firstOnly, "1.2.02.002");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->words.filter(",").size(), 1) << row->words.join(' ').toStdString();
+    EXPECT_EQ(row->words.count("C"), 1);
+    EXPECT_EQ(row->words.last(), "C");
+
+    screen->RadioButton4->setChecked(true);
+    const pdfread::Document everyPage = print("opening-every");
+    EXPECT_EQ(pagesWith(everyPage, "SALDOS"), everyPage.pageCount);
+
+    screen->RadioButton3->setChecked(true);
+    screen->CheckBox7->setChecked(false);
+    const pdfread::Document normal = print("after-opening");
+    EXPECT_EQ(pagesWith(normal, "SALDOS"), 0);
+    EXPECT_EQ(pagesWith(normal, "Referência:"), normal.pageCount);
+    EXPECT_EQ(captionPages(normal, "Movimento"), normal.pageCount);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TrialBalanceReport, BookNumberingContinuesTheBookAndStoresItsLastPage) {
+    // The current year's book of company 1 ends at page 57.
+    screen->CheckBox2->setChecked(true);
+    EXPECT_EQ(screen->Label8->text(), "58");
+    pdfread::Document pdf = print("book");
+    const int pages = pdf.pageCount;
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_TRUE(wordAt(pdf, QString::number(57 + page), page, 192.352).has_value()) << page;
+    EXPECT_EQ(paginaBase(), 57);
+    EXPECT_EQ(paginaFinal(), 57 + pages);
+    EXPECT_EQ(lastPageOfBook(1, year), 57);  // not asked to store it
+
+    screen->CheckBox3->setChecked(true);
+    print("book-stored");
+    EXPECT_EQ(lastPageOfBook(1, year), 57 + pages);
+
+    // A cancelled print dialog produces no page and stores nothing.
+    host->execute("update korva_fis.configuracao_exercicio set ultima_pagina = 57 where codigo_empresa = 1");
+    screen->ppRelatorio.setShowPrintDialog(true);
+    bool dialogShown = false;
+    fixtures::onNextModal([&](QWidget* dialog) {
+        dialogShown = true;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    screen->B_Imprime->click();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(paginaFinal(), 0);
+    EXPECT_EQ(lastPageOfBook(1, year), 57);
+
+    // Still checked once hidden: stored, counted from page 1.
+    screen->CheckBox2->setChecked(false);
+    ASSERT_TRUE(screen->CheckBox3->isChecked());
+    pdf = print("book-hidden");
+    EXPECT_TRUE(wordAt(pdf, "1", 1, 192.352).has_value());
+    EXPECT_EQ(paginaBase(), 0);
+    EXPECT_EQ(lastPageOfBook(1, year), pages);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TrialBalanceReport, SignatureBlockAtTheEndWhenAskedFor) {
+    pdfread::Document pdf = print("no-signatures");
+    EXPECT_EQ(pagesWith(pdf, "Kowalski"), 0);
+
+    screen->CheckBox1->setChecked(true);
+    pdf = print("signatures");
+    const int last = pdf.pageCount;
+    const auto marta = wordAt(pdf, "Marta", last, 8.202);
+    const auto kowalski = wordAt(pdf, "Kowalski", last, 40);
+    const auto crc = wordAt(pdf, "PR-052718/O-6", last, 40);
+    const auto eduardo = wordAt(pdf, "Eduardo", last, 130.44);
+    const auto tomazoni = wordAt(pdf, "Tomazoni", last, 160);
+    ASSERT_TRUE(marta && kowalski && crc && eduardo && tomazoni);
+    // Centred in their 63.5 mm columns, the registration under the name.
+    EXPECT_NEAR((marta->box.left() + kowalski->box.right()) / 2 - kMargin, 8.202 + 31.75, kTolerance);
+    EXPECT_NEAR((eduardo->box.left() + tomazoni->box.right()) / 2 - kMargin, 130.44 + 31.75, kTolerance);
+    EXPECT_NEAR(crc->box.top() - marta->box.top(), 11.377 - 7.938, kTolerance);
+    EXPECT_NEAR(eduardo->box.top(), marta->box.top(), kTolerance);
+    EXPECT_TRUE(pdf.pageText(last).contains("318.472.659-28"));
+}
+
+TEST_F(TrialBalanceReport, LogoLoadsOncePerScreen) {
+    const QRectF box(kMargin + 1.323, kMargin + 0.265, 42.863, 13.229);
+    print("logo");
+    ASSERT_FALSE(screen->ppRelatorio.pages().empty());
+    EXPECT_TRUE(hasImage(screen->ppRelatorio.pages().front(), box));
+    EXPECT_EQ(screen->ppImage1->tag, 1);
+
+    // The session's company now has no logo; this screen keeps the one it loaded.
+    DataModule_Library->SetEmpresa(7);
+    print("logo-again");
+    EXPECT_TRUE(hasImage(screen->ppRelatorio.pages().back(), box));
+
+    // A new screen on that company: no logo, and no error.
+    open();
+    EXPECT_EQ(screen->MemoFilial->toPlainText(), "6");
+    print("no-logo");
+    EXPECT_FALSE(hasImage(screen->ppRelatorio.pages().front(), box));
+    EXPECT_EQ(screen->ppImage1->tag, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
