@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
         auto libExit = reinterpret_cast<ExitFn>(dlsym(module, "LibExit"));
         if (!dbSync || !open || !libExit) throw std::runtime_error("the module lacks an entry point");
 
+        // Once loaded, the module is always let go through LibExit.
+        auto finish = qScopeGuard([libExit] { libExit(); });
         dbSync(nullptr, handle, nullptr);
         if (cli.isSet(screenshot)) scheduleScreenshot(cli.value(screenshot));
         if (cli.isSet(nonModal)) {
@@ -119,7 +122,6 @@ int main(int argc, char** argv) {
         } else {
             open(nullptr, 1);
         }
-        libExit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "balancete-host: %s\n", e.what());
         status = 1;

@@ -10,6 +10,7 @@
 #include "session/U_KORVA.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <memory>
 #include <ui/application.h>
 #include <ui/format.h>
@@ -60,6 +61,11 @@ void dbSync(void* handle) {
 
 void openTrialBalance(bool modal) {
     F_RelBalancete = new TF_RelBalancete(ui::Application::instance().mainWindow());
+    // A modal screen lives for this call only, also when the clock read fails.
+    std::unique_ptr<TF_RelBalancete> screen(modal ? F_RelBalancete : nullptr);
+    auto forget = qScopeGuard([modal] {
+        if (modal) F_RelBalancete = nullptr;
+    });
     const QDateTime server = GetDataHoraServidor();
     QDateTime local = QDateTime::currentDateTime();
     local.setTime(QTime(local.time().hour(), local.time().minute(), local.time().second()));
@@ -67,14 +73,12 @@ void openTrialBalance(bool modal) {
         F_RelBalancete->show();
         return;
     }
-    std::unique_ptr<TF_RelBalancete> screen(F_RelBalancete);
     constexpr int threeHours = 3 * 60 * 60;
     if (server.addSecs(-threeHours) > local || server.addSecs(threeHours) < local)
         ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::MsgType::Warning,
                        {ui::Button::OK});
     else
         screen->exec();
-    F_RelBalancete = nullptr;
 }
 
 void libExit() {

@@ -5,13 +5,17 @@
 #include "module/U_Module.h"
 
 #include <QApplication>
-#include <cstdio>
+#include <exception>
 
 namespace {
 
 // The module runs on the host's Qt application; a host without one gets
 // the module's own.
 QApplication* ownApplication = nullptr;
+
+// A start-up failure cannot travel anywhere at load time: the first entry
+// point raises it instead.
+std::exception_ptr startUpFailure;
 
 struct StartUp {
     StartUp() {
@@ -23,19 +27,29 @@ struct StartUp {
         }
         try {
             module::startUp();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "balancete: start-up failed: %s\n", e.what());
+        } catch (...) {
+            startUpFailure = std::current_exception();
         }
     }
 } startUp;
+
+void checkStartUp() {
+    if (startUpFailure) std::rethrow_exception(startUpFailure);
+}
 
 }  // namespace
 
 extern "C" {
 
-void DBSync(void* /*application*/, void* handle, void* /*screen*/) { module::dbSync(handle); }
+void DBSync(void* /*application*/, void* handle, void* /*screen*/) {
+    checkStartUp();
+    module::dbSync(handle);
+}
 
-void Ex_F_RelBalancete(void* /*application*/, unsigned char modal) { module::openTrialBalance(modal != 0); }
+void Ex_F_RelBalancete(void* /*application*/, unsigned char modal) {
+    checkStartUp();
+    module::openTrialBalance(modal != 0);
+}
 
 void LibExit() {
     module::libExit();

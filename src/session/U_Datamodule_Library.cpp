@@ -27,8 +27,10 @@ TDataModule_Library::~TDataModule_Library() {
     if (DataModule_Library == this) DataModule_Library = nullptr;
 }
 
-void TDataModule_Library::DataModuleCreate(QObject*) {
-    const QString path = QCoreApplication::applicationDirPath() + "/traducaodevexpress.ini";
+void TDataModule_Library::DataModuleCreate(QObject*) { LoadGridTranslations(QCoreApplication::applicationDirPath()); }
+
+void TDataModule_Library::LoadGridTranslations(const QString& folder) {
+    const QString path = folder + "/traducaodevexpress.ini";
     if (!QFileInfo::exists(path)) return;
     if (!cxLocalizer.loadFromFile(path)) return;
     cxLocalizer.setLanguageIndex(1);
@@ -41,8 +43,9 @@ void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
     // else would change the statement, so it is refused. It is quoted, as a
     // password may begin with a digit.
     const QString password = settings::rolePassword();
+    if (password.isEmpty()) throw ui::Error(QString("A senha do papel KORVA_USER não está configurada."));
     if (!QRegularExpression("^[A-Za-z0-9_]+$").match(password).hasMatch())
-        throw ui::Error(QString("A senha do papel KORVA_USER não está configurada."));
+        throw ui::Error(QString("A senha configurada para o papel KORVA_USER é inválida."));
     q.setSql({"SET ROLE KORVA_USER IDENTIFIED BY \"" + password + "\""});
     q.execSql();
     q.setSql({"BEGIN KORVA.SET_NLS_PARAMETERS; END;"});

@@ -21,7 +21,11 @@ public:
     // Makes `codigo_empresa` the current company of the database session.
     void SetEmpresa(double codigo_empresa);
 
+    // Loads the grid pack's translation file beside the host's executable.
     void DataModuleCreate(QObject* Sender);
+    // The same from `folder`: when "traducaodevexpress.ini" is there, its
+    // second language (or its last) becomes the grids' active language.
+    void LoadGridTranslations(const QString& folder);
     void Database1AfterConnect(data::Database& Sender);
 };
 

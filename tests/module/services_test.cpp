@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <data/query.h>
 #include <fixtures.h>
@@ -202,4 +203,29 @@ TEST_F(Services, TheHostsLanguageSwitchesTheReportScreens) {
     EXPECT_EQ(screen.B_Sair->text(), "&Salir");
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);
     EXPECT_EQ(screen.B_Visualiza->text(), "&Visualiza");
+}
+
+TEST_F(Services, TheGridsTranslationFileIsOptional) {
+    QTemporaryDir dir;
+    DataModule_Library->cxLocalizer.setActive(false);
+    DataModule_Library->LoadGridTranslations(dir.path());  // no file: nothing happens
+    EXPECT_FALSE(DataModule_Library->cxLocalizer.isActive());
+
+    QFile file(dir.filePath("traducaodevexpress.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[English]\nTotal=Total\n[Portugu\xc3\xaas]\nTotal=Soma\n");
+    file.close();
+    DataModule_Library->LoadGridTranslations(dir.path());
+    EXPECT_TRUE(DataModule_Library->cxLocalizer.isActive());
+    EXPECT_EQ(DataModule_Library->cxLocalizer.languageIndex(), 1);
+    EXPECT_EQ(DataModule_Library->cxLocalizer.translate("Total", "x"), "Soma");
+    DataModule_Library->cxLocalizer.setActive(false);
+}
+
+TEST_F(Services, AModalScreenIsFreedWhenTheServerClockCannotBeRead) {
+    DataModule_Library->Database1.close();
+    DataModule_Library->Database1.setParams({});  // no connection can be had
+    EXPECT_THROW(module::openTrialBalance(true), std::exception);
+    EXPECT_EQ(F_RelBalancete, nullptr);
+    EXPECT_TRUE(ui::Application::instance().mainWindow()->findChildren<TF_RelBalancete*>().isEmpty());
 }
