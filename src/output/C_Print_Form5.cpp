@@ -104,9 +104,10 @@ TF_Print_Form5::~TF_Print_Form5() {
 
 void TF_Print_Form5::buildTranslations() {
     ui::TranslationTable& t = siLang_F_Print_Form5;
-    // The caption is the base form's own; a derived screen keeps its caption.
+    // The caption is the base form's own: a screen that shows a caption of
+    // its own keeps it.
     t.add("Caption", "Relatorio", "Reporte", "Report", [this](const QString& s) {
-        if (metaObject() == &TF_Print_Form5::staticMetaObject) setWindowTitle(s);
+        if (QStringList{"Relatorio", "Reporte", "Report"}.contains(windowTitle())) setWindowTitle(s);
     });
     const struct {
         ui::SpeedButton* button;
