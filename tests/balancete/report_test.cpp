@@ -4,6 +4,12 @@
 // continue the accounting book.
 #include "balancete_fixture.h"
 
+#include "output/U_RelatorioExportar.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMessageBox>
+
 #include <QRegularExpression>
 #include <optional>
 
@@ -14,7 +20,36 @@ namespace {
 constexpr double kTolerance = 0.2;
 constexpr double kFooterTop = kPaperHeight - kMargin - 7.144;
 
-class TrialBalanceReport : public Screen {};
+class TrialBalanceReport : public Screen {
+protected:
+    // Presses export and saves in the dialog's format `format` (0 Excel,
+    // 1 PDF) to `path`; returns the message the export shows.
+    QString exportAs(int format, const QString& path) {
+        QString message;
+        fixtures::onNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<TF_RelatorioExportar*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->cxComboFormaExportar->setCurrentIndex(format);
+            dialog->caminho->setText(path);
+            fixtures::onNextModal(
+                [&](QWidget* box) {
+                    auto* b = qobject_cast<QMessageBox*>(box);
+                    ASSERT_NE(b, nullptr);
+                    message = b->text();
+                    // "No" where the workbook offers to open itself.
+                    auto* answer = b->findChild<QAbstractButton*>("No");
+                    if (!answer) answer = b->findChild<QAbstractButton*>("OK");
+                    ASSERT_NE(answer, nullptr);
+                    answer->click();
+                },
+                15000, dialog);
+            dialog->B_Localiza->click();
+            dialog->close();
+        });
+        screen->B_Exportar->click();
+        return message;
+    }
+};
 
 // The word `text` on `page` whose left edge lies nearest `left` (mm from the
 // band's left edge).
@@ -342,5 +377,24 @@ TEST_F(TrialBalanceReport, LogoLoadsOncePerScreen) {
     print("no-logo");
     EXPECT_FALSE(hasImage(screen->ppRelatorio.pages().front(), box));
     EXPECT_EQ(screen->ppImage1->tag, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TrialBalanceReport, ExportStoresTheBooksLastPageOnlyWhenItMadePages) {
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+
+    // The workbook holds rows, not pages: the book's counter stays.
+    const QString book = scratchFile("balancete");
+    EXPECT_EQ(exportAs(0, book), "Exportação concluída! \r\nDeseja visualizar a planilha?");
+    EXPECT_TRUE(QFileInfo::exists(book));
+    EXPECT_EQ(paginaFinal(), 0);
+    EXPECT_EQ(lastPageOfBook(1, year), 57);
+
+    EXPECT_EQ(exportAs(1, book), "Relatório exportado com sucesso");
+    const pdfread::Document pdf = pdfread::read(book + ".pdf");
+    ASSERT_GE(pdf.pageCount, 2);
+    EXPECT_TRUE(wordAt(pdf, "58", 1, 192.352).has_value());
+    EXPECT_EQ(lastPageOfBook(1, year), 57 + pdf.pageCount);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
