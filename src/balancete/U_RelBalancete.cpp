@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMarginsF>
 #include <QTimer>
-#include <cmath>
 #include <ui/application.h>
 #include <ui/format.h>
 #include <ui/messages.h>
@@ -510,7 +509,8 @@ void TF_RelBalancete::buildReport() {
     ppLabel25->setWordWrap(true);
     ppLine1 = line(header.add<Line>("ppLine1"), 0, 32.015);
     ppLabel1 = text(header.add<Label>("ppLabel1", "Classificação"), 8.731, 32.808, 19.050, k7pt, 7);
-    ppLabel2 = text(header.add<Label>("ppLabel2", "Red."), 28.575, 32.808, 8.996, k7pt, 7, false, false, Qt::AlignRight);
+    ppLabel2 = text(header.add<Label>("ppLabel2", "Red."), 28.575, 32.808, 8.996, k7pt, 7, false, false,
+                    Qt::AlignRight);
     ppLabel3 = text(header.add<Label>("ppLabel3", "Descrição"), 38.365, 32.808, 85.196, k7pt, 7);
     ppLabel4 = text(header.add<Label>("ppLabel4", "Saldo Anterior"), 125.413, 32.808, 23.019, k7pt, 7, false, false,
                     Qt::AlignRight);
@@ -760,7 +760,8 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     Q_Relatorio.paramByName("P_SEM_MOVIMENTO").setAsString(CheckBox6->isChecked() ? "S" : "N");
 
     const bool abertura = CheckBox7->isChecked();
-    for (report::Element* e : std::initializer_list<report::Element*>{ppLabel4, ppLabel6, ppDBText10, ppDBText11, ppDBText13, ppDBText14})
+    for (report::Element* e :
+         std::initializer_list<report::Element*>{ppLabel4, ppLabel6, ppDBText10, ppDBText11, ppDBText13, ppDBText14})
         e->setVisible(!abertura);
     if (abertura) {
         Q_Relatorio.paramByName("P_TITULO").setAsString("Balancete de Abertura");
@@ -780,7 +781,8 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     Q_Relatorio.paramByName("P_IMPRIMIR_TEXTO").setAsString(RadioButton3->isChecked() ? "P" : "T");
 
     const bool assinaturas = CheckBox1->isChecked();
-    for (report::Element* e : std::initializer_list<report::Element*>{ppLine15, ppLine3, ppLabel9, ppLabel10, ppLabel11, ppLabel12})
+    for (report::Element* e :
+         std::initializer_list<report::Element*>{ppLine15, ppLine3, ppLabel9, ppLabel10, ppLabel11, ppLabel12})
         e->setVisible(assinaturas);
     if (assinaturas) {
         ppLabel9->setCaption(Q_Impressao.fieldByName("CONTADOR_NOME").asString());

@@ -73,7 +73,8 @@ std::optional<Row> rowOf(const pdfread::Document& pdf, const QString& classifica
         if (w.text != classification || std::abs(w.box.left() - kMargin - 8.731) > kTolerance) continue;
         Row row{w.page, w.box.top(), {}, {}};
         for (const pdfread::Word& other : pdf.words)
-            if (other.page == w.page && std::abs(other.box.top() - w.box.top()) < kTolerance) row.boxes.push_back(other);
+            if (other.page == w.page && std::abs(other.box.top() - w.box.top()) < kTolerance)
+                row.boxes.push_back(other);
         std::sort(row.boxes.begin(), row.boxes.end(),
                   [](const pdfread::Word& a, const pdfread::Word& b) { return a.box.left() < b.box.left(); });
         for (const pdfread::Word& b : row.boxes) row.words << b.text;
@@ -156,6 +157,11 @@ TEST_F(TrialBalanceReport, HeaderColumnsAndFooterAtTheirDesignPositions) {
         EXPECT_NEAR((e.edge == Left ? w->box.left() : w->box.right()) - kMargin, e.x, kTolerance);
         EXPECT_NEAR(w->box.top() - kMargin, e.top, kTolerance);
     }
+    QStringList fonts;
+    for (const pdfread::Font& f : pdf.fonts)
+        if (f.embedded) fonts << f.name;
+    fonts.sort();
+    EXPECT_EQ(fonts, QStringList({"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}));
     EXPECT_TRUE(pdf.pageText(1).contains(QString("Referência: Março de %1").arg(year)));
     EXPECT_TRUE(pdf.pageText(1).contains("Filial: 0 / 1 / 2 / 3 / 4"));
     const QString issued = pdf.pageText(1);
@@ -263,7 +269,8 @@ TEST_F(TrialBalanceReport, AmountsPrintWithoutSignAndZeroWithoutMark) {
     const auto zero = rowOf(pdf, "1.1.04");
     ASSERT_TRUE(zero.has_value());
     EXPECT_EQ(zero->words, QStringList({"1.1.04", "TRIBUTOS", "A", "RECUPERAR", "0,00", "0,00", "0,00"}));
-    for (const pdfread::Word& w : pdf.words) EXPECT_FALSE(QRegularExpression("^-[0-9]").match(w.text).hasMatch()) << w.text.toStdString();
+    const QRegularExpression minus("^-[0-9]");
+    for (const pdfread::Word& w : pdf.words) EXPECT_FALSE(minus.match(w.text).hasMatch()) << w.text.toStdString();
 }
 
 TEST_F(TrialBalanceReport, OpeningBalanceHidesTheColumnsAndPrintsItsTextOnTheChosenPages) {

@@ -110,8 +110,8 @@ TEST_F(TrialBalanceScreen, OpensOnTheSessionCompanyWithItsBranchesAndTheCurrentM
     EXPECT_EQ(screen->Edit1->maxLength(), 120);
     for (QWidget* w : std::initializer_list<QWidget*>{screen->RadioButton3, screen->RadioButton4, screen->Edit1})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{screen->Edit2, screen->NumEdit1, screen->CheckBox3, screen->Label5,
-                                                      screen->Label6, screen->Label7, screen->Label8})
+    for (QWidget* w : std::initializer_list<QWidget*>{screen->Edit2, screen->NumEdit1, screen->CheckBox3,
+                                                      screen->Label5, screen->Label6, screen->Label7, screen->Label8})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
 
     // Tab order over the controls that can take the focus now.
