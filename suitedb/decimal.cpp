@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace suitedb {
 
@@ -101,7 +100,9 @@ double Decimal::toDouble() const {
     if (m_scale == 0 && m_mantissa >= -(int128(1) << 53) && m_mantissa <= (int128(1) << 53))
         return double(m_mantissa);
     std::string s = toString();
-    return std::strtod(s.c_str(), nullptr);  // correctly rounded
+    double d = 0;
+    std::from_chars(s.data(), s.data() + s.size(), d);  // correctly rounded, whatever the C locale
+    return d;
 }
 
 std::optional<std::int64_t> Decimal::toInt64() const {

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,7 +253,10 @@ std::map<std::string, std::int64_t> ledgerTop(const std::string& output, bool ne
     std::istringstream in(output);
     for (std::string l; std::getline(in, l);) {
         std::smatch m;
-        if (std::regex_match(l, m, line)) top[m[2]] += (negate ? -1 : 1) * cents(std::stod(m[1]));
+        if (!std::regex_match(l, m, line)) continue;
+        double amount = 0;  // from_chars reads "." whatever the C locale says
+        std::from_chars(l.data() + m.position(1), l.data() + m.position(1) + m.length(1), amount);
+        top[m[2]] += (negate ? -1 : 1) * cents(amount);
     }
     return top;
 }

@@ -6,8 +6,8 @@
 // and fall back to 128-bit decimals otherwise.
 #include "internal.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace suitedb::runtime {
@@ -70,12 +70,16 @@ Decimal makeDecimal(int128 mantissa, int scale) {
 
 Decimal decimalOfCents(std::int64_t c) { return makeDecimal(c, 2); }
 
-// Quotient to 15 significant digits, Oracle-like for amounts.
-double divide(double a, double b) {
+// The quotient to 15 significant digits, Oracle-like for amounts. to_chars
+// and from_chars use "." whatever the C locale says.
+void resultQuotient(sqlite3_context* ctx, double a, double b) {
     long double q = static_cast<long double>(a) / static_cast<long double>(b);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15Lg", q);
-    return std::strtod(buf, nullptr);
+    char* end = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::general, 15).ptr;
+    if (auto d = Decimal::parse(std::string(buf, end))) return resultDecimal(ctx, *d);
+    double v = 0;  // beyond what a Decimal holds
+    std::from_chars(buf, end, v);
+    sqlite3_result_double(ctx, v);
 }
 
 enum class ArithOp { Add, Sub, Mul };
@@ -151,8 +155,7 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
             sqlite3_result_int64(ctx, *xi / *yi);
             return;
         }
-        double q = divide(x.toDouble(), y.toDouble());
-        resultDecimal(ctx, Decimal::fromDouble(q));
+        resultQuotient(ctx, x.toDouble(), y.toDouble());
     });
 }
 
@@ -222,7 +225,7 @@ void avgResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
     if (!s->slow && s->cents % (100 * s->count) == 0) return sqlite3_result_int64(ctx, s->cents / 100 / s->count);
     double total = !s->slow ? double(s->cents) / 100.0 : !s->inexact ? s->total.toDouble() : s->approx;
-    resultDecimal(ctx, Decimal::fromDouble(divide(total, double(s->count))));
+    resultQuotient(ctx, total, double(s->count));
 }
 
 void avgValue(sqlite3_context* ctx) {

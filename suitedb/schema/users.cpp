@@ -3,12 +3,12 @@
 #include "suitedb/contract.h"
 
 #include "sqlite_util.h"
+#include "suitedb/decimal.h"
 
 #include <sodium.h>
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 
 namespace suitedb {
@@ -84,11 +84,9 @@ std::int64_t clockOffsetSeconds(sqlite3* db) {
     schema::Query q(db, R"(SELECT VALUE FROM "SUITE.SETTINGS" WHERE NAME = 'CLOCK_OFFSET_SECONDS')");
     if (!q.step() || q.isNull(0)) return 0;
     std::string text = q.text(0);
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (end == text.c_str() || (end && *end) || !std::isfinite(v)) return 0;
-    return std::int64_t(std::llround(v));
+    auto b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+    auto v = b == std::string::npos ? std::nullopt : Decimal::parse(text.substr(b, e - b + 1));
+    return v ? std::int64_t(std::llround(v->toDouble())) : 0;
 }
 
 void setClockOffsetSeconds(sqlite3* db, std::int64_t seconds) {

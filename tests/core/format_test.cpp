@@ -2,6 +2,9 @@
 #include <ui/format.h>
 
 #include <QLocale>
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
 
 using namespace ui;
 
@@ -36,7 +39,13 @@ TEST(Format, DisplayFormatSections) {
     for (const Case& c : cases) EXPECT_EQ(formatFloat(c.value, c.format), c.text) << c.value << " " << c.format.toStdString();
 }
 
+// The _pt_BR run gives the C library a decimal comma, as on a Brazilian
+// desktop; the module's own settings alone decide the separators.
 TEST(Format, PlainNumbersIgnoreTheProcessLocale) {
+    const char* all = std::getenv("LC_ALL");
+    if (all && std::string_view(all).starts_with("pt_BR")) {
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the test main did not apply LC_ALL";
+    }
     QLocale::setDefault(QLocale(QLocale::English));
     EXPECT_EQ(formatNumber(1.5), "1,5");
     EXPECT_EQ(formatNumber(3), "3");
@@ -51,6 +60,16 @@ TEST(Format, PlainNumbersIgnoreTheProcessLocale) {
     EXPECT_FALSE(parseFloat("").has_value());
     EXPECT_EQ(parseInt("12"), 12);
     EXPECT_FALSE(parseInt("1,5").has_value());
+
+    const FormatSettings saved = formatSettings();
+    formatSettings().decimalSeparator = '.';
+    formatSettings().thousandSeparator = ',';
+    EXPECT_EQ(formatNumber(1.5), "1.5");
+    EXPECT_EQ(formatNumber(-0.25), "-0.25");
+    EXPECT_EQ(formatNumber(1.5e20), "150000000000000000000");
+    EXPECT_EQ(formatFixed(1234.5, 2, true), "1,234.50");
+    EXPECT_EQ(parseFloat("2.25"), 2.25);
+    formatSettings() = saved;
 }
 
 TEST(Format, DatesAndTimes) {

@@ -100,6 +100,9 @@ TEST_F(SuiteSql, BindsOfEachType) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ":N\t:T\t:D\t:H\tNVL(:Z,'NULL')\n2.5\tabc\t2024-03-05 00:00:00\t2024-03-05 10:00:01\tnull\n");
     EXPECT_EQ(suiteSql(login({"--bind", "d=date:31/02/2024", "-e", "select :d from dual"})).status, 2);
+    for (const char* number : {"inf", "-nan", "0x10", "1.000,5", ""})
+        EXPECT_EQ(suiteSql(login({"--bind", std::string("n=number:") + number, "-e", "select :n from dual"})).status, 2)
+            << number;
 }
 
 TEST_F(SuiteSql, StopsAtTheFirstErrorWithStatusOne) {

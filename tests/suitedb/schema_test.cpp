@@ -166,6 +166,10 @@ TEST(Users, ClockOffsetIsZeroUntilChangedByPlainSql) {
     EXPECT_EQ(suitedb::clockOffsetSeconds(other.db), -14400) << "a setting of the file, seen by every connection";
     suitedb::setClockOffsetSeconds(c.db, 60);
     EXPECT_EQ(suitedb::clockOffsetSeconds(other.db), 60);
+    c.exec(R"(UPDATE "SUITE.SETTINGS" SET VALUE = ' 90.5 ' WHERE NAME = 'CLOCK_OFFSET_SECONDS')");
+    EXPECT_EQ(suitedb::clockOffsetSeconds(c.db), 91) << "a point, whatever the C library's locale";
+    c.exec(R"(UPDATE "SUITE.SETTINGS" SET VALUE = 'soon' WHERE NAME = 'CLOCK_OFFSET_SECONDS')");
+    EXPECT_EQ(suitedb::clockOffsetSeconds(c.db), 0);
     c.exec(R"(DELETE FROM "SUITE.SETTINGS" WHERE NAME = 'CLOCK_OFFSET_SECONDS')");
     EXPECT_EQ(suitedb::clockOffsetSeconds(c.db), 0);
 }

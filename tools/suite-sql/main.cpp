@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -73,7 +74,8 @@ Bind parseBind(const std::string& spec) {
             if (c == ',') c = '.';
         double d = 0;
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        if (ec != std::errc() || p != v.data() + v.size() || v.empty())
+        // from_chars also reads "inf" and "nan", which no NUMBER holds.
+        if (ec != std::errc() || p != v.data() + v.size() || v.empty() || !std::isfinite(d))
             throw UsageError("not a number: " + value);
         b.value = d;
     } else if (type == "date") {

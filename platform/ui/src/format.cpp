@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace ui {
@@ -110,13 +109,15 @@ QString formatFixed(double value, int decimals, bool thousands) {
 
 QString formatNumber(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    char buf[64];
-    // Fifteen significant digits, as a plain number is written for people.
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf);
+    char buf[400];
+    // Fifteen significant digits, as a plain number is written for people;
+    // to_chars and from_chars use "." whatever the C locale says.
+    char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    std::string s(buf, end);
     if (s.find('e') != std::string::npos) {
-        auto res = std::to_chars(buf, buf + sizeof buf, std::stod(s), std::chars_format::fixed);
-        s.assign(buf, res.ptr);
+        double rounded = 0;
+        std::from_chars(s.data(), s.data() + s.size(), rounded);
+        s.assign(buf, std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed).ptr);
     }
     QString out = QString::fromStdString(s);
     out.replace('.', formatSettings().decimalSeparator);
