@@ -2,10 +2,10 @@
 #include "routines.h"
 
 #include "../schema/sqlite_util.h"
+#include "suitedb/runtime/runtime.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace suitedb::packages {
@@ -138,16 +138,8 @@ double numberArg(const SessionState& state, sqlite3_value* v) {
     case SQLITE_FLOAT:
         return sqlite3_value_double(v);
     case SQLITE_TEXT: {
-        std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)));
-        for (char& ch : s)
-            if (ch == state.decimalSeparator) ch = '.';
-        std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-        if (b != std::string::npos) {
-            s = s.substr(b, e - b + 1);
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            if (*end == '\0' && std::isfinite(d)) return d;
-        }
+        std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(v)), std::size_t(sqlite3_value_bytes(v)));
+        if (auto d = runtime::textToNumber(text, state.decimalSeparator)) return d->toDouble();
         break;
     }
     default:

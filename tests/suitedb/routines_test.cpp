@@ -119,6 +119,12 @@ TEST_F(PreviousBalance, SumsTheMonthlyTotalsBeforeTheDateForOneBranch) {
     };
     for (const Case& k : cases) EXPECT_EQ(balance(k.args), k.expected) << k.args;
     EXPECT_EQ(c->typeOf(call(kSaldoAnterior, "10, '2024-04-01 00:00:00', 1")), "integer");
+    // A text argument is a number in the session's format, and nothing else.
+    EXPECT_EQ(balance("'10', '2024-03-01 00:00:00', ' 6,0 '"), "-1234508.32");
+    for (const char* selector : {"'6.0'", "'0x6'", "'inf'"})
+        EXPECT_NE(c->error(call(kSaldoAnterior, std::string("10, '2024-03-01 00:00:00', ") + selector)).find("ORA-06502"),
+                  std::string::npos)
+            << selector;
     EXPECT_NE(c->error(call(kSaldoAnterior, "10, '01/04/2024', 1")).find("ORA-01861"), std::string::npos);
 }
 
