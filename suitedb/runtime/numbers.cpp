@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace suitedb::runtime {
 
@@ -196,16 +197,31 @@ void sumAdd(sqlite3_context* ctx, SumState& s, sqlite3_value* v, bool remove) {
     }
 }
 
+// The state lives on the heap and the aggregate context holds only a pointer
+// to it: that memory is just 8-byte aligned (a Decimal wants 16) and never
+// runs a constructor. xFinal runs once per context, also after a window's
+// xValue calls and when a statement stops early, and frees it.
+SumState* sumState(sqlite3_context* ctx, bool create) {
+    auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState*)) : 0));
+    if (!slot) return nullptr;
+    if (!*slot && create) *slot = new SumState;
+    return *slot;
+}
+
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s) return sqlite3_result_error_nomem(ctx);
-    guarded(ctx, [&] { sumAdd(ctx, *s, argv[0], false); });
+    guarded(ctx, [&] {
+        SumState* s = sumState(ctx, true);
+        if (!s) return sqlite3_result_error_nomem(ctx);
+        sumAdd(ctx, *s, argv[0], false);
+    });
 }
 
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s) return sqlite3_result_error_nomem(ctx);
-    guarded(ctx, [&] { sumAdd(ctx, *s, argv[0], true); });
+    guarded(ctx, [&] {
+        SumState* s = sumState(ctx, true);
+        if (!s) return sqlite3_result_error_nomem(ctx);
+        sumAdd(ctx, *s, argv[0], true);
+    });
 }
 
 void sumResult(sqlite3_context* ctx, const SumState* s) {
@@ -215,12 +231,6 @@ void sumResult(sqlite3_context* ctx, const SumState* s) {
     else sqlite3_result_double(ctx, s->approx);
 }
 
-void sumValue(sqlite3_context* ctx) {
-    sumResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0)));
-}
-
-void sumFinal(sqlite3_context* ctx) { sumValue(ctx); }
-
 void avgResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
     if (!s->slow && s->cents % (100 * s->count) == 0) return sqlite3_result_int64(ctx, s->cents / 100 / s->count);
@@ -228,8 +238,17 @@ void avgResult(sqlite3_context* ctx, const SumState* s) {
     resultQuotient(ctx, total, double(s->count));
 }
 
-void avgValue(sqlite3_context* ctx) {
-    avgResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0)));
+void sumValue(sqlite3_context* ctx) { sumResult(ctx, sumState(ctx, false)); }
+void avgValue(sqlite3_context* ctx) { avgResult(ctx, sumState(ctx, false)); }
+
+void sumFinal(sqlite3_context* ctx) {
+    std::unique_ptr<SumState> s(sumState(ctx, false));
+    sumResult(ctx, s.get());
+}
+
+void avgFinal(sqlite3_context* ctx) {
+    std::unique_ptr<SumState> s(sumState(ctx, false));
+    avgResult(ctx, s.get());
 }
 
 void fnRoundTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
@@ -595,7 +614,7 @@ void registerNumbers(sqlite3* db, SessionState* state) {
     // block; its value is not used.
     for (int n : {1, 2}) {
         sqlite3_create_window_function(db, "ora_sum", n, flags, state, sumStep, sumFinal, sumValue, sumInverse, nullptr);
-        sqlite3_create_window_function(db, "ora_avg", n, flags, state, sumStep, avgValue, avgValue, sumInverse, nullptr);
+        sqlite3_create_window_function(db, "ora_avg", n, flags, state, sumStep, avgFinal, avgValue, sumInverse, nullptr);
     }
     for (int n : {1, 2}) {
         sqlite3_create_function(db, "ora_round", n, flags, state, fnRound, nullptr, nullptr);

@@ -203,6 +203,13 @@ TEST_F(Arithmetic, SumIsExactAsAggregateAndAsWindow) {
                     "ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) s FROM " + rows + ")"),
               "0.1 0.3 -0.1 -0.299 0.001:text");
     EXPECT_EQ(value(std::string("SELECT ora_avg(column2) FROM ") + rows + " WHERE column1 <= 2"), "0.15:real");
+    EXPECT_EQ(value(std::string("SELECT group_concat(a, ' ') FROM (SELECT ora_avg(column2) OVER (ORDER BY column1 ") +
+                    "ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) a FROM " + rows + ")"),
+              "0.1 0.15 -0.05 -0.1495 0.001:text");
+    // One state per group.
+    EXPECT_EQ(value(std::string("SELECT group_concat(s, ' ') FROM (SELECT ora_sum(column2) s FROM ") + rows +
+                    " GROUP BY column1 % 2 ORDER BY 1)"),
+              "-0.2 0.201:text");
 }
 
 }  // namespace
