@@ -1411,6 +1411,7 @@ private:
         if (ref.nameParts.size() > 2) throw Error(942, "table or view does not exist");
         const CatalogTable* table = m_catalog.find(name);
         if (!table) throw Error(942, "table or view does not exist: " + name);
+        if (!m_catalog.mayWrite(*table)) throw Error(1031, "insufficient privileges");
         ref.table = table->name;
         m_targetTable = table;
         auto src = std::make_unique<Source>();

@@ -75,6 +75,7 @@ struct Stmt3 {
 Error::Error(int code, const std::string& text) : std::runtime_error(oraText(code, text)), m_code(code) {}
 
 const CatalogTable* Catalog::find(const std::string& name) const {
+    if (m_access == Access::User && upperAscii(name).rfind("SUITE.", 0) == 0) return nullptr;
     auto it = m_tables.find(name);
     if (it != m_tables.end()) return it->second.get();
     std::unique_ptr<CatalogTable> table;
@@ -107,6 +108,10 @@ const CatalogTable* Catalog::find(const std::string& name) const {
     return result;
 }
 
+bool Catalog::mayWrite(const CatalogTable& table) const {
+    return m_access == Access::Owner || upperAscii(table.name) != "KORVA.USUARIO_EMPRESA";
+}
+
 Translation translate(std::string_view sql, const Catalog& catalog, const std::vector<Kind>& bindTypes) {
     std::vector<std::string> names;
     std::vector<std::string> seen;
@@ -123,7 +128,7 @@ Translation translate(std::string_view sql, const Catalog& catalog, const std::v
     return generate(*stmt, catalog, names, bindTypes);
 }
 
-Translator::Translator(sqlite3* db) : m_db(db), m_catalog(db) {
+Translator::Translator(sqlite3* db, Access access) : m_db(db), m_catalog(db, access) {
     sqlite3_prepare_v3(db, "PRAGMA main.schema_version", -1, SQLITE_PREPARE_PERSISTENT, &m_mainVersion, nullptr);
     sqlite3_prepare_v3(db, "PRAGMA temp.schema_version", -1, SQLITE_PREPARE_PERSISTENT, &m_tempVersion, nullptr);
 }

@@ -36,7 +36,7 @@ protected:
         module::dbSync(host->handle);
         // Errors that reach the application instead of the error dialog.
         ui::Application::instance().setExceptionHook([this](const std::exception& e) { errors << e.what(); });
-        year = int(host->number("select to_number(value) from suite.settings where name = 'DEMO_YEAR'"));
+        year = int(host->ownerNumber("select to_number(value) from suite.settings where name = 'DEMO_YEAR'"));
         open();
     }
     void TearDown() override {

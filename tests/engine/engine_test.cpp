@@ -111,6 +111,47 @@ TEST(Sessions, ConnectionsShareCommittedDataButNotSessionRows) {
     a.session.close(hb);
 }
 
+// As Oracle shows a table its user holds no grant on: for a logged-in user
+// the logins, the role and the settings do not exist, and the companies each
+// user may see are not the user's to change. The file's owner reaches both.
+TEST(Sessions, ALoggedInUserReachesNeitherLoginsNorCompanyGrants) {
+    Open o;
+    auto failure = [&](const std::string& sql) {
+        return errorCode([&] {
+            Statement st(o.conn, sql);
+            st.execute();
+        });
+    };
+    for (const char* sql : {"select name, password_hash from suite.users",
+                            "select * from \"SUITE.ROLES\"",  // one quoted identifier holding the dot
+                            "select count(*) from dual where exists (select 1 from Suite.Users)",
+                            "update suite.roles set password_hash = 'x'",
+                            "begin update suite.settings set value = '3600' where name = 'CLOCK_OFFSET_SECONDS'; end;"})
+        EXPECT_EQ(failure(sql), 942) << sql;
+
+    const std::string grants = "select count(*) from korva.usuario_empresa where usuario = user";
+    const std::string granted = single(o.conn, grants);
+    for (const char* sql : {"insert into korva.usuario_empresa values ('DEMO', 9)",
+                            "update korva.usuario_empresa set codigo_empresa = 9 where codigo_empresa = 1",
+                            "delete korva.usuario_empresa where usuario <> user",
+                            "begin insert into \"KORVA.USUARIO_EMPRESA\" values ('DEMO', 9); end;"})
+        EXPECT_EQ(failure(sql), 1031) << sql;
+    try {
+        Statement(o.conn, "insert into korva.usuario_empresa values ('DEMO', 9)").execute();
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "ORA-01031: insufficient privileges");
+    }
+    EXPECT_EQ(single(o.conn, grants), granted);
+
+    Handle local = o.session.openLocal(o.path);
+    Connection& owner = o.session.adopt(local);
+    EXPECT_EQ(single(owner, "select count(*) from suite.users where name = 'DEMO'"), "1");
+    Statement grant(owner, "insert into korva.usuario_empresa values ('DEMO', 9)");
+    grant.execute();
+    EXPECT_EQ(single(o.conn, grants), std::to_string(std::stoi(granted) + 1));
+    o.session.close(local);
+}
+
 TEST(Statements, BindsByNameWithoutRegardToCaseOneValuePerName) {
     Open o;
     Statement st(o.conn, "select :Code + :code, :Other from dual where :CODE = 2");

@@ -4,8 +4,24 @@
 #include <fixtures.h>
 #include <thread>
 
+namespace {
+
+// A connection of the file's owner (the host's own is a logged-in user's),
+// closed at the end.
+struct Owner {
+    explicit Owner(const std::string& path)
+        : session(engine::Session::defaultSession()), handle(session.openLocal(path)), connection(session.adopt(handle)) {}
+    ~Owner() { session.close(handle); }
+    engine::Session& session;
+    engine::Handle handle;
+    engine::Connection& connection;
+};
+
+}  // namespace
+
 HostSession::HostSession(const std::string& databasePath, double company)
-    : session(engine::Session::defaultSession()),
+    : databasePath(databasePath),
+      session(engine::Session::defaultSession()),
       handle(session.open({"SERVER NAME=" + databasePath, "USER NAME=" + fixtures::demoUser(),
                            "PASSWORD=" + fixtures::demoPassword()})),
       connection(session.adopt(handle)) {
@@ -35,8 +51,17 @@ void HostSession::writeRow(const std::string& name, const std::string& value, do
 int HostSession::sessionRows() { return int(number("select count(*) from korva.korva_session")); }
 
 void HostSession::setClockOffset(long seconds) {
-    execute("update suite.settings set value = :v where name = 'CLOCK_OFFSET_SECONDS'",
-            {{"v", std::to_string(seconds)}});
+    Owner owner(databasePath);
+    engine::Statement st(owner.connection, "update suite.settings set value = :v where name = 'CLOCK_OFFSET_SECONDS'");
+    st.bind("v", std::to_string(seconds));
+    st.execute();
+}
+
+double HostSession::ownerNumber(const std::string& sql) {
+    Owner owner(databasePath);
+    engine::Statement st(owner.connection, sql);
+    st.execute();
+    return st.next() ? st.value(0).number() : -1;
 }
 
 void waitForFreshSecond() {

@@ -16,7 +16,10 @@ struct HostSession {
     int sessionRows();
     // Puts the database server's clock `seconds` ahead of the workstation's.
     void setClockOffset(long seconds);
+    // number() run by the file's owner, who alone sees the SUITE schema.
+    double ownerNumber(const std::string& sql);
 
+    const std::string databasePath;
     engine::Session& session;
     engine::Handle handle;
     engine::Connection& connection;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 using suitedb::Kind;
+using suitedb::sql::Access;
 using suitedb::sql::Error;
 using suitedb::sql::Translator;
 
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(TranslatorTest, ATranslationFollowsTheCatalogAndTheBindTypes) {
     exec(R"(CREATE TABLE "S.T" (X NUMBER, Y VARCHAR2(10)))");
-    translator = std::make_unique<Translator>(db);
+    translator = std::make_unique<Translator>(db, Access::Owner);
     auto first = translator->translate("select x, :p from s.t");
     EXPECT_EQ(first->columns[0].type, Kind::Number);
     EXPECT_EQ(first->columns[1].type, Kind::Text);
@@ -51,13 +52,13 @@ TEST_F(TranslatorTest, ATranslationFollowsTheCatalogAndTheBindTypes) {
 }
 
 TEST_F(TranslatorTest, BindNamesAreDistinctWithoutRegardToCaseAsFirstWritten) {
-    translator = std::make_unique<Translator>(db);
+    translator = std::make_unique<Translator>(db, Access::Owner);
     auto t = translator->translate("select :Abc, :b, :ABC, :1, :\"q\" from dual where :B = 1");
     EXPECT_EQ(t->paramNames, (std::vector<std::string>{"Abc", "b", "1", "q"}));
 }
 
 TEST_F(TranslatorTest, ErrorsSayWhereTheyStopped) {
-    translator = std::make_unique<Translator>(db);
+    translator = std::make_unique<Translator>(db, Access::Owner);
     std::string e = errorOf("select 1\nfrom dual\nwhere 1 = = 2");
     EXPECT_NE(e.find("ORA-00936"), std::string::npos) << e;
     EXPECT_NE(e.find("line 3, column 11"), std::string::npos) << e;
@@ -66,7 +67,7 @@ TEST_F(TranslatorTest, ErrorsSayWhereTheyStopped) {
 }
 
 TEST_F(TranslatorTest, SetRoleIsNeverCachedAndKeepsThePasswordsCase) {
-    translator = std::make_unique<Translator>(db);
+    translator = std::make_unique<Translator>(db, Access::Owner);
     auto a = translator->translate("SET ROLE KORVA_USER IDENTIFIED BY Abc123");
     EXPECT_EQ(a->type, suitedb::sql::Translation::Type::SetRole);
     EXPECT_EQ(a->role, "KORVA_USER");

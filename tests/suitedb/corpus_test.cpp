@@ -38,7 +38,7 @@ protected:
     static void TearDownTestSuite() { delete s_path; }
     void SetUp() override {
         db = std::make_unique<Login>(*s_path);
-        year = std::stoi(db->run(R"(SELECT VALUE FROM SUITE.SETTINGS WHERE NAME = 'DEMO_YEAR')").rows.at(0).at(0).text());
+        year = testengine::demoYear(*s_path);
     }
     Result run(const std::string& file, const testengine::Binds& binds = {}) { return db->run(corpus(file), binds); }
 
@@ -99,9 +99,10 @@ TEST_F(Corpus, ServerClockFollowsTheDatabasesClockOffset) {
         return r.rows.at(0).at(0).date().seconds - engine::DateTime::now().seconds;
     };
     EXPECT_NEAR(double(secondsAhead()), 0, 5);
-    db->run("UPDATE SUITE.SETTINGS SET VALUE = '10800' WHERE NAME = 'CLOCK_OFFSET_SECONDS'");
+    Login owner(Login::AsOwner{}, *s_path);
+    owner.run("UPDATE SUITE.SETTINGS SET VALUE = '10800' WHERE NAME = 'CLOCK_OFFSET_SECONDS'");
     EXPECT_NEAR(double(secondsAhead()), 10800, 5);
-    db->run("UPDATE SUITE.SETTINGS SET VALUE = '0' WHERE NAME = 'CLOCK_OFFSET_SECONDS'");
+    owner.run("UPDATE SUITE.SETTINGS SET VALUE = '0' WHERE NAME = 'CLOCK_OFFSET_SECONDS'");
 }
 
 TEST_F(Corpus, KeyedInListTakesTextsInTheModulesFormats) {

@@ -29,6 +29,12 @@ Login::Login(const std::string& path, const std::string& user, const std::string
     m_connection = &session.adopt(m_handle);
 }
 
+Login::Login(AsOwner, const std::string& path) {
+    auto& session = engine::Session::defaultSession();
+    m_handle = session.openLocal(path);
+    m_connection = &session.adopt(m_handle);
+}
+
 Login::~Login() { engine::Session::defaultSession().close(m_handle); }
 
 Result Login::run(const std::string& sql, const Binds& binds) {
@@ -73,5 +79,10 @@ std::string text(const engine::Value& v) {
 }
 
 engine::Value date(int year, int month, int day) { return engine::Value(engine::DateTime::fromParts(year, month, day)); }
+
+int demoYear(const std::string& path) {
+    Login owner(Login::AsOwner{}, path);
+    return std::stoi(owner.run("SELECT VALUE FROM SUITE.SETTINGS WHERE NAME = 'DEMO_YEAR'").rows.at(0).at(0).text());
+}
 
 }  // namespace testengine

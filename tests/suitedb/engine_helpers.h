@@ -20,10 +20,13 @@ struct Result {
     std::vector<std::string> lines() const;
 };
 
-// Opens a connection to `path` as the demo user; closed by the destructor.
+// Opens a connection to `path` as the demo user, or as the file's owner (who
+// alone reaches the SUITE schema); closed by the destructor.
 class Login {
 public:
     explicit Login(const std::string& path, const std::string& user = "DEMO", const std::string& password = "demo");
+    struct AsOwner {};
+    Login(AsOwner, const std::string& path);
     ~Login();
     Login(const Login&) = delete;
     Login& operator=(const Login&) = delete;
@@ -40,5 +43,7 @@ private:
 // YYYY-MM-DD HH:MM:SS, texts as they are, binaries as "<N bytes>".
 std::string text(const engine::Value& v);
 engine::Value date(int year, int month, int day);
+// The year the demo database's data leads up to (its DEMO_YEAR setting).
+int demoYear(const std::string& path);
 
 }  // namespace testengine

@@ -187,7 +187,7 @@ Books* TrialBalance::s_books = nullptr;
 TEST_P(TrialBalance, AgreesAccountByAccountWithTheJournal) {
     const Options& o = GetParam();
     Login db(*s_path);
-    int year = std::stoi(db.run("SELECT VALUE FROM SUITE.SETTINGS WHERE NAME = 'DEMO_YEAR'").rows.at(0).at(0).text());
+    int year = testengine::demoYear(*s_path);
     Result r = runReport(db, o, year);
 
     ASSERT_EQ(r.columns.size(), 21u);

@@ -263,7 +263,8 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
             throw Error("ORA-01017: invalid username/password; logon denied", 1017);
         core.state.user = upper(user);
         suitedb::prepareConnection(core.db, core.state);
-        core.translator = std::make_unique<suitedb::sql::Translator>(core.db);
+        core.translator = std::make_unique<suitedb::sql::Translator>(
+            core.db, password ? suitedb::sql::Access::User : suitedb::sql::Access::Owner);
         core.open = true;
     } catch (const Error&) {
         core.close();

@@ -92,11 +92,13 @@ public:
 
     // Opens a connection from NAME=VALUE lines: SERVER NAME (the database
     // file), USER NAME, PASSWORD; other lines are accepted and ignored. Throws
-    // Error (ORA-01017 on a wrong login). The caller owns the handle.
+    // Error (ORA-01017 on a wrong login). The caller owns the handle. The
+    // user's statements do not see the SUITE schema (ORA-00942) and may not
+    // write KORVA.USUARIO_EMPRESA (ORA-01031).
     Handle open(const std::vector<std::string>& parameters);
     // Opens the database file `path` for local administration, without a
-    // login, as its owner (USER reports "SYS"). For tools on the machine
-    // that holds the file, never for the module.
+    // login, as its owner (USER reports "SYS"), with full access. For tools
+    // on the machine that holds the file, never for the module.
     Handle openLocal(const std::string& path);
     // Closes a connection opened by open(); an unknown handle throws Error.
     void close(Handle handle);

@@ -63,23 +63,34 @@ struct CatalogTable {
     std::vector<CatalogColumn> columns;
 };
 
+// What the statements of a connection may reach. The file's owner (local
+// administration, without a login) reaches everything. A logged-in user, as
+// an Oracle user without grants on them, sees nothing of the SUITE schema
+// (logins, the role, settings) and may not change which companies each user
+// may see (KORVA.USUARIO_EMPRESA).
+enum class Access { Owner, User };
+
 // Tables and views of one SQLite connection (temp first, as SQLite resolves
-// an unqualified name), loaded on demand.
+// an unqualified name), loaded on demand; a table hidden from `access` is
+// not found.
 class Catalog {
 public:
-    explicit Catalog(sqlite3* db) : m_db(db) {}
+    explicit Catalog(sqlite3* db, Access access = Access::Owner) : m_db(db), m_access(access) {}
     const CatalogTable* find(const std::string& name) const;
+    // Whether statements may insert into, update or delete from `table`.
+    bool mayWrite(const CatalogTable& table) const;
     void clear() { m_tables.clear(); }
 
 private:
     sqlite3* m_db;
+    Access m_access;
     mutable std::map<std::string, std::unique_ptr<CatalogTable>> m_tables;  // null: no such table
 };
 
 // Per-connection translator with its cache.
 class Translator {
 public:
-    explicit Translator(sqlite3* db);
+    Translator(sqlite3* db, Access access);
     ~Translator();
     Translator(const Translator&) = delete;
     Translator& operator=(const Translator&) = delete;
