@@ -495,7 +495,6 @@ public:
         case Translation::Type::SetRole:
             if (!suitedb::checkRolePassword(c.db, translation->role, translation->rolePassword))
                 throw Error("ORA-01979: missing or invalid password for role '" + translation->role + "'", 1979);
-            c.state.roleEnabled = true;
             return;
         case Translation::Type::Dml:
         case Translation::Type::Block: run(c, sysdate); return;

@@ -34,7 +34,6 @@ struct SessionState {
     sqlite3* db = nullptr;
     std::string user;           // upper case, as USER reports it
     double currentCompany = 1;  // KORVA.PKG_KORVA.SET_EMPRESA / GET_EMPRESA
-    bool roleEnabled = false;   // set by SET ROLE KORVA_USER IDENTIFIED BY ...
     // NLS settings used by implicit conversions, TO_CHAR, TO_NUMBER, TO_DATE.
     // A new session starts with the suite's values; SET_NLS_PARAMETERS sets
     // them again.
