@@ -23,7 +23,6 @@ Database::~Database() {
         close();
     } catch (...) {
     }
-    for (Query* q : m_queries) q->close();
     if (registry().value(m_alias.toUpper()) == this) registry().remove(m_alias.toUpper());
 }
 

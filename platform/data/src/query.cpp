@@ -412,7 +412,7 @@ QStringList parseParamNames(const QString& sql) {
         } else if (c == ':' && i + 1 < n && (i == 0 || sql[i - 1] != ':')) {
             int j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$' || sql[j] == '#')) ++j;
-            if (j > i + 1 && sql[j - 1] != '=') {
+            if (j > i + 1) {
                 const QString name = sql.mid(i + 1, j - i - 1);
                 bool seen = false;
                 for (const QString& s : names) seen = seen || s.compare(name, Qt::CaseInsensitive) == 0;
