@@ -4,9 +4,9 @@
 
 #include "../schema/sqlite_util.h"
 #include "suitedb/decimal.h"
+#include "suitedb/runtime/runtime.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -21,83 +21,37 @@ std::string textArg(sqlite3_value* v) {
     return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(sqlite3_value_bytes(v))) : std::string();
 }
 
-// Amounts of NUMBER(15,2) columns are summed as integral cents; anything
-// with more decimals, or a sum beyond 64 bits of cents, goes through
-// Decimal, so every sum stays exact.
-struct Sum {
-    std::int64_t cents = 0;
-    int rest = -1;  // index into the Decimal parts, when there is one
-};
+// Adds (sign 1) or subtracts (sign -1) a stored number; the sum stays exact.
+void addAmount(runtime::ExactSum& sum, sqlite3_value* v, int sign) {
+    if (sqlite3_value_type(v) == SQLITE_NULL || sum.addCents(v, sign)) return;
+    std::optional<Decimal> d = sqlite3_value_type(v) == SQLITE_INTEGER ? Decimal::fromInt(sqlite3_value_int64(v))
+                               : sqlite3_value_type(v) == SQLITE_FLOAT ? Decimal::fromDouble(sqlite3_value_double(v))
+                                                                        : Decimal::parse(textArg(v));
+    if (!d) throw std::runtime_error("ORA-01722: invalid number");
+    if (!sum.add(sign < 0 ? d->negated() : *d)) throw std::runtime_error("ORA-01426: numeric overflow");
+}
 
-class Summer {
-public:
-    void add(Sum& s, sqlite3_value* v, int sign) {
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL:
-            return;
-        case SQLITE_INTEGER: {
-            std::int64_t c;
-            if (!__builtin_mul_overflow(sqlite3_value_int64(v), 100 * sign, &c) && addCents(s, c)) return;
-            addDecimal(s, *Decimal::parse(std::to_string(sqlite3_value_int64(v))), sign);
-            return;
-        }
-        case SQLITE_FLOAT: {
-            double d = sqlite3_value_double(v);
-            if (std::fabs(d) < 1e13) {
-                double c = std::nearbyint(d * 100);
-                if (c / 100 == d && addCents(s, std::int64_t(c) * sign)) return;
-            }
-            addDecimal(s, Decimal::fromDouble(d), sign);
-            return;
-        }
-        default: {
-            auto d = Decimal::parse(textArg(v));
-            if (!d) throw std::runtime_error("ORA-01722: invalid number");
-            addDecimal(s, *d, sign);
-        }
-        }
-    }
-
-    Amount amount(const Sum& s) const {
-        Amount a;
-        if (s.rest < 0) {
-            if (s.cents % 100 == 0) {
-                a.whole = s.cents / 100;
-            } else {
-                a.integral = false;
-                a.real = double(s.cents) / 100;
-            }
-            return a;
-        }
-        auto total = Decimal::parse(std::to_string(s.cents) + "e-2")->add(m_rests[std::size_t(s.rest)]);
-        if (!total) throw std::runtime_error("ORA-01426: numeric overflow");
-        if (auto whole = total->toInt64()) {
-            a.whole = *whole;
+Amount amountOf(const runtime::ExactSum& sum) {
+    Amount a;
+    if (auto c = sum.cents()) {
+        if (*c % 100 == 0) {
+            a.whole = *c / 100;
         } else {
             a.integral = false;
-            a.real = total->toDouble();
+            a.real = double(*c) / 100;
         }
         return a;
     }
-
-private:
-    static bool addCents(Sum& s, std::int64_t c) {
-        std::int64_t total;
-        if (__builtin_add_overflow(s.cents, c, &total)) return false;
-        s.cents = total;
-        return true;
+    auto total = sum.total();
+    if (!total) throw std::runtime_error("ORA-01426: numeric overflow");
+    if (auto whole = total->toInt64()) {
+        a.whole = *whole;
+    } else {
+        a.integral = false;
+        a.real = total->toDouble();
     }
-    void addDecimal(Sum& s, const Decimal& d, int sign) {
-        if (s.rest < 0) {
-            s.rest = int(m_rests.size());
-            m_rests.emplace_back();
-        }
-        auto r = m_rests[std::size_t(s.rest)].add(sign < 0 ? d.negated() : d);
-        if (!r) throw std::runtime_error("ORA-01426: numeric overflow");
-        m_rests[std::size_t(s.rest)] = *r;
-    }
-    std::vector<Decimal> m_rests;
-};
+    return a;
+}
 
 std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) {
     auto& sets = c.balances;
@@ -112,20 +66,19 @@ std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) 
     auto set = std::make_shared<BalanceSet>();
     set->stamp = c.stamp();
     set->date = date;
-    BalanceTable<Sum> sums;
-    Summer summer;
+    BalanceTable<runtime::ExactSum> sums;
     schema::Query q(c.state->db, R"(SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, TOTAL_CREDITO
                                       FROM main."KORVA_FIS.SALDO_CONTA"
                                      WHERE DATA < ?1)");
     q.bind(1, date);
     while (q.step()) {
         std::int64_t branch = q.isNull(1) ? 0 : q.integer(1);
-        Sum& s = sums(q.integer(0), branch + 1);
-        summer.add(s, q.value(2), 1);
-        summer.add(s, q.value(3), -1);
+        runtime::ExactSum& s = sums(q.integer(0), branch + 1);
+        addAmount(s, q.value(2), 1);
+        addAmount(s, q.value(3), -1);
     }
-    sums.forEach([&](std::int64_t account, std::int64_t selector, const Sum& sum) {
-        set->values(account, selector) = summer.amount(sum);
+    sums.forEach([&](std::int64_t account, std::int64_t selector, const runtime::ExactSum& sum) {
+        set->values(account, selector) = amountOf(sum);
     });
 
     if (sets.size() >= kCachedDates) sets.pop_back();

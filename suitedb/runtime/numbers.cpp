@@ -160,41 +160,28 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
-// SUM: whole cents in an integer while it can, else a decimal, else (far
-// beyond any amount) a double. Also a window function.
+// SUM and AVG: an exact sum, else (far beyond any amount) a double. Also
+// window functions.
 struct SumState {
     long long count = 0;  // non-null values in the frame
-    bool slow = false;
-    bool inexact = false;
-    std::int64_t cents = 0;
-    Decimal total;
+    ExactSum sum;
+    bool inexact = false;  // the sum outgrew a Decimal: `approx` holds it
     double approx = 0;
 };
 
 void sumAdd(sqlite3_context* ctx, SumState& s, sqlite3_value* v, bool remove) {
     if (sqlite3_value_type(v) == SQLITE_NULL) return;
     s.count += remove ? -1 : 1;
-    std::int64_t c;
-    if (!s.slow && centsArg(v, c)) {
-        std::int64_t r = remove ? s.cents - c : s.cents + c;
-        if (r < kCentsLimit && r > -kCentsLimit) {
-            s.cents = r;
-            return;
-        }
-    }
+    if (!s.inexact && s.sum.addCents(v, remove ? -1 : 1)) return;
     Decimal d;
     decimalArg(ctx, v, d);
-    if (!s.slow) {
-        s.slow = true;
-        s.total = decimalOfCents(s.cents);
-        s.approx = s.total.toDouble();
-    }
     if (remove) d = d.negated();
-    s.approx += d.toDouble();
+    if (!s.inexact && s.sum.add(d)) return;
     if (!s.inexact) {
-        if (auto r = s.total.add(d)) s.total = *r;
-        else s.inexact = true;
+        s.inexact = true;
+        s.approx = s.sum.toDouble();
     }
+    s.approx += d.toDouble();
 }
 
 // The state lives on the heap and the aggregate context holds only a pointer
@@ -225,17 +212,18 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void sumResult(sqlite3_context* ctx, const SumState* s) {
-    if (!s || s->count == 0) sqlite3_result_null(ctx);
-    else if (!s->slow) resultCents(ctx, s->cents);
-    else if (!s->inexact) resultDecimal(ctx, s->total);
-    else sqlite3_result_double(ctx, s->approx);
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    if (s->inexact) return sqlite3_result_double(ctx, s->approx);
+    if (auto c = s->sum.cents()) return resultCents(ctx, *c);
+    if (auto t = s->sum.total()) return resultDecimal(ctx, *t);
+    sqlite3_result_double(ctx, s->sum.toDouble());
 }
 
 void avgResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    if (!s->slow && s->cents % (100 * s->count) == 0) return sqlite3_result_int64(ctx, s->cents / 100 / s->count);
-    double total = !s->slow ? double(s->cents) / 100.0 : !s->inexact ? s->total.toDouble() : s->approx;
-    resultQuotient(ctx, total, double(s->count));
+    auto c = s->inexact ? std::nullopt : s->sum.cents();
+    if (c && *c % (100 * s->count) == 0) return sqlite3_result_int64(ctx, *c / 100 / s->count);
+    resultQuotient(ctx, s->inexact ? s->approx : s->sum.toDouble(), double(s->count));
 }
 
 void sumValue(sqlite3_context* ctx) { sumResult(ctx, sumState(ctx, false)); }
@@ -373,6 +361,33 @@ void fnNumToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+bool ExactSum::addCents(sqlite3_value* v, int sign) {
+    std::int64_t c;
+    if (!centsArg(v, c)) return false;
+    std::int64_t r = m_cents + sign * c;
+    if (r >= kCentsLimit || r <= -kCentsLimit) return false;
+    m_cents = r;
+    return true;
+}
+
+bool ExactSum::add(const Decimal& d) {
+    auto r = m_rest ? m_rest->add(d) : std::optional(d);
+    if (!r) return false;
+    if (m_rest) *m_rest = *r;
+    else m_rest = std::make_unique<Decimal>(*r);
+    return true;
+}
+
+std::optional<Decimal> ExactSum::total() const {
+    Decimal c = decimalOfCents(m_cents);
+    return m_rest ? c.add(*m_rest) : c;
+}
+
+double ExactSum::toDouble() const {
+    if (auto t = total()) return t->toDouble();
+    return double(m_cents) / 100.0 + m_rest->toDouble();
+}
 
 Nls nlsOf(const SessionState& state) {
     Nls n;

@@ -206,6 +206,10 @@ TEST_F(Arithmetic, SumIsExactAsAggregateAndAsWindow) {
     EXPECT_EQ(value(std::string("SELECT group_concat(a, ' ') FROM (SELECT ora_avg(column2) OVER (ORDER BY column1 ") +
                     "ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) a FROM " + rows + ")"),
               "0.1 0.15 -0.05 -0.1495 0.001:text");
+    // Past what cents hold the sum goes on in a decimal, then in a double.
+    EXPECT_EQ(value("SELECT ora_sum(column1) FROM (VALUES (5000000000000), (5000000000000.5), (-0.5))"),
+              "10000000000000:int");
+    EXPECT_EQ(value("SELECT ora_sum(column1) FROM (VALUES (1e30), (1e-8), (1e30))"), "2.0e+30:real");
     // One state per group.
     EXPECT_EQ(value(std::string("SELECT group_concat(s, ' ') FROM (SELECT ora_sum(column2) s FROM ") + rows +
                     " GROUP BY column1 % 2 ORDER BY 1)"),

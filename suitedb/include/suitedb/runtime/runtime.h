@@ -10,11 +10,14 @@
 #include "suitedb/contract.h"
 #include "suitedb/decimal.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace suitedb::runtime {
 
@@ -43,6 +46,28 @@ std::string numberToText(const Decimal& n, const Nls& nls);
 std::string formatNumber(const Decimal& n, std::string_view format, const Nls& nls);
 // ROUND / TRUNC to `digits` decimals (negative: to tens, hundreds...).
 Decimal roundDecimal(const Decimal& n, int digits, bool truncate);
+
+// A sum kept exact, for SUM and AVG and for the previous balances: whole
+// cents in 64 bits while the terms are amounts (the usual case, and a fast
+// one), any other term in a Decimal beside them. Small, as the previous
+// balances keep one per account and branch.
+class ExactSum {
+public:
+    // Adds (sign 1) or subtracts (sign -1) an integer or real value that is
+    // whole cents; false, adding nothing, for any other value.
+    bool addCents(sqlite3_value* v, int sign);
+    // Adds a term; false, adding nothing, when the sum would outgrow a Decimal.
+    bool add(const Decimal& d);
+    // The sum in cents while every term was whole cents.
+    std::optional<std::int64_t> cents() const { return m_rest ? std::nullopt : std::optional(m_cents); }
+    // The sum; nothing when it outgrows a Decimal.
+    std::optional<Decimal> total() const;
+    double toDouble() const;  // nearest double of the sum
+
+private:
+    std::int64_t m_cents = 0;
+    std::unique_ptr<Decimal> m_rest;  // made by the first term that is not whole cents
+};
 
 // --- dates ---
 
