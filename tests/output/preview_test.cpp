@@ -1,5 +1,6 @@
 // The preview window over the chart-of-accounts listing: opening, generation
 // once per showing, the keys of the page field, zoom, printing, closing.
+#include <QFile>
 #include <QPrinter>
 #include <QTest>
 #include <data/database.h>
@@ -251,6 +252,45 @@ TEST_F(Preview, FailuresGoToTheHandlerAndTheWindowCarriesOn) {
         EXPECT_EQ(errors.size(), 2);
         EXPECT_TRUE(errors.last().contains("99999999999")) << errors.last().toStdString();
         EXPECT_EQ(f->ppViewer1->absolutePageNo(), 2);
+        f->close();
+    });
+    TF_Print_Form5 screen;
+    screen.Preview(&screen, &listing->report);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Preview, AFailedRunShowsAndPrintsNoneOfThePreviousRunsPages) {
+    // The previous run: one page.
+    listing->report.setPageLimit(1);
+    ASSERT_TRUE(listing->report.print());
+    ASSERT_EQ(listing->report.pages().size(), 1u);
+    listing->report.setPageLimit(0);
+
+    const QString printed = scratchFile("after-failure.pdf");
+    listing->report.printer().setOutputFileName(printed);
+    listing->report.setShowPrintDialog(false);
+    bool failing = true;
+    listing->report.beforePrint = [&] {
+        if (failing) throw std::runtime_error("sem dados");
+    };
+    bool ran = false;
+    fixtures::onNextModal([&](QWidget* w) {
+        auto* f = qobject_cast<TF_Preview*>(w);
+        ran = true;
+        EXPECT_TRUE(waitFor([&] { return errors.size() == 1; }));
+        EXPECT_FALSE(f->executed());
+        EXPECT_EQ(f->ppViewer1->pageCount(), 0);
+        EXPECT_EQ(f->ppViewer1->absolutePageNo(), 0);
+        EXPECT_TRUE(f->ppViewer1->pageImage().isNull());
+
+        // Printing generates this run's pages: while that fails nothing is printed.
+        QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(errors.size(), 2);
+        EXPECT_FALSE(QFile::exists(printed));
+        failing = false;
+        QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_GE(f->ppViewer1->pageCount(), 3);
+        EXPECT_EQ(pdfread::read(printed).pageCount, f->ppViewer1->pageCount());
         f->close();
     });
     TF_Print_Form5 screen;

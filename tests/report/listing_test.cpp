@@ -241,8 +241,11 @@ TEST_F(Listing, PageLimitStopsThePagesAndCountsOnlyThose) {
 TEST_F(Listing, DataFailuresEndThePrintAndLeaveTheReportUsable) {
     ChartListing listing;
     listing.open();
-    listing.description->setField("NO_SUCH_FIELD");
     listing.report.setDeviceType(kScreenDevice);
+    ASSERT_TRUE(listing.report.print());
+    ASSERT_FALSE(listing.report.pages().empty());
+
+    listing.description->setField("NO_SUCH_FIELD");
     try {
         listing.report.print();
         ADD_FAILURE() << "an unknown field printed";
@@ -250,6 +253,7 @@ TEST_F(Listing, DataFailuresEndThePrintAndLeaveTheReportUsable) {
         EXPECT_TRUE(QString(e.what()).contains("NO_SUCH_FIELD")) << e.what();
     }
     EXPECT_FALSE(listing.report.generating());
+    EXPECT_TRUE(listing.report.pages().empty()) << "the previous run's pages outlived the failed one";
 
     listing.description->setField("DESCRICAO");
     listing.accounts.close();

@@ -180,6 +180,12 @@ void Report::generate() {
         }
     } reset{*this, designLimit};
 
+    // The last run's pages go first: a generation that fails must leave
+    // nothing behind that could be shown or printed as its own.
+    if (!m_pages.empty()) {
+        m_pages.clear();
+        emit pagesCleared();
+    }
     m_printDateTime = QDateTime::currentDateTime();
     m_pageCount = 0;
     if (beforePrint) beforePrint();

@@ -20,15 +20,18 @@ void Viewer::setReport(Report* report) {
     if (m_report) disconnect(m_report, nullptr, this, nullptr);
     m_report = report;
     if (report) {
-        connect(report, &Report::pagesGenerated, this, &Viewer::pagesReplaced);
+        connect(report, &Report::pagesGenerated, this, [this] { pagesReplaced(true); });
+        connect(report, &Report::pagesCleared, this, [this] { pagesReplaced(false); });
         connect(report, &Report::statusChanged, this, &Viewer::setStatus);
         // Its pages go with it.
         connect(report, &QObject::destroyed, this, [this] {
             m_page = 0;
+            m_generated = false;
             updateLayout();
         });
     }
-    pagesReplaced();
+    // Whatever pages the report still holds were made for an earlier showing.
+    pagesReplaced(false);
 }
 
 void Viewer::printToDevices() {
@@ -36,11 +39,16 @@ void Viewer::printToDevices() {
     m_report->generate();  // pagesGenerated shows the first page
 }
 
-bool Viewer::print() { return m_report && m_report->output(kPrinterDevice); }
+bool Viewer::print() {
+    if (!m_report) return false;
+    if (!m_generated) printToDevices();
+    return m_report->output(kPrinterDevice);
+}
 
-int Viewer::pageCount() const { return m_report ? int(m_report->pages().size()) : 0; }
+int Viewer::pageCount() const { return m_report && m_generated ? int(m_report->pages().size()) : 0; }
 
-void Viewer::pagesReplaced() {
+void Viewer::pagesReplaced(bool generated) {
+    m_generated = generated;
     m_page = 0;
     showPage(1);
 }

@@ -161,11 +161,13 @@ public:
     // to `device` without producing them again.
     bool output(const QString& device);
 
-    // The pages of the last generation, kept until the next one.
+    // The pages of the last generation, kept until the next one starts
+    // (none after a generation that failed).
     const std::vector<Page>& pages() const { return m_pages; }
 
 signals:
     void pagesGenerated();
+    void pagesCleared();  // a new generation dropped the previous pages
     void statusChanged(const QString& status);
 
 private:

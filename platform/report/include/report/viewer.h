@@ -37,9 +37,11 @@ public:
     void setReport(Report* report);
 
     // Produces the report's pages for the screen and shows the first one.
+    // Only pages generated while the report is attached are shown.
     void printToDevices();
     // Prints the pages shown on the report's printer (with its print dialog
-    // setting). False when the dialog was cancelled.
+    // setting), generating them first when none are shown. False when the
+    // dialog was cancelled.
     bool print();
 
     int pageCount() const;
@@ -83,9 +85,10 @@ private:
     void showPage(int page);
     void setStatus(const QString& status);
     void updateLayout();
-    void pagesReplaced();
+    void pagesReplaced(bool generated);
 
     QPointer<Report> m_report;
+    bool m_generated = false;  // the report's pages were generated while attached
     int m_page = 0;
     QString m_status;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
