@@ -80,10 +80,12 @@ KeyResult filterKey(const EditState& state, QChar key, int decimals, QChar sep) 
         return r;
     }
 
-    // Decimal limit: a full decimal part keeps its length.
+    // Decimal limit: a full decimal part keeps its length. Backspace and the
+    // clipboard keys are no digits: they neither push one out nor beep.
+    const bool clipboard = key == QChar(3) || key == QChar(22) || key == QChar(24);
     const int separatorAt = int(r.text.indexOf(sep));
     if (separatorAt >= 0 && state.caret > separatorAt && state.selLength == 0 &&
-        length - separatorAt - 1 >= decimals && key != QChar(8)) {
+        length - separatorAt - 1 >= decimals && key != QChar(8) && !clipboard) {
         if (state.caret >= length) return refuse();
         r.text.chop(1);
         r.repositioned = true;

@@ -11,7 +11,7 @@
 namespace {
 
 const QChar Sep(',');
-const QChar Backspace(8), CtrlV(22);
+const QChar Backspace(8), CtrlC(3), CtrlV(22), CtrlX(24);
 
 struct KeyCase {
     const char* name;
@@ -48,6 +48,10 @@ TEST(NumEditRules, KeyFilter) {
         {"but the sign may be toggled there", "-5", 0, 0, '-', 2, "5", 0, QChar(), false},
         {"a selection at the start lets digits in", "-5", 0, 1, '7', 2, "-5", 0, '7', false},
         {"clipboard keys pass", "12", 0, 0, CtrlV, 2, "12", 0, CtrlV, false},
+        {"Ctrl+C at the end of a full decimal part copies without a beep", "12,34", 5, 0, CtrlC, 2, "12,34", 5, CtrlC, false},
+        {"Ctrl+C inside a full decimal part pushes no digit out", "12,34", 4, 0, CtrlC, 2, "12,34", 4, CtrlC, false},
+        {"Ctrl+X inside a full decimal part pushes no digit out", "12,34", 4, 0, CtrlX, 2, "12,34", 4, CtrlX, false},
+        {"Ctrl+V at the end of a full decimal part is no refused digit", "12,34", 5, 0, CtrlV, 2, "12,34", 5, CtrlV, false},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
