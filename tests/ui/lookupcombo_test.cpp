@@ -58,6 +58,7 @@ TEST_F(LookupComboTest, KeysSelectRowsOfTheListQuery) {
     list.close();
     list.open();  // reopened: the choice stays when its key is still there
     EXPECT_EQ(combo->keyValue().toDouble(), 30);
+    EXPECT_EQ(list.fieldByName("EMPRESA").asString(), "(30) Trinta");  // and its row is current again
     combo->setKeyValue(99);
     EXPECT_TRUE(combo->keyValue().isNull());
 }

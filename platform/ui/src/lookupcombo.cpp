@@ -48,8 +48,11 @@ void LookupCombo::rebuild() {
             addItem(listField->displayTextAt(row));
         }
     }
-    // The key outlives the list: a reopened list shows it again.
-    setCurrentIndex(indexOfKey(m_key));
+    // The key outlives the list: a reopened list shows it again, and its row
+    // is the query's current row once more.
+    const int index = indexOfKey(m_key);
+    setCurrentIndex(index);
+    if (index >= 0) q->setRecNo(index);
     m_rebuilding = false;
 }
 
