@@ -148,6 +148,8 @@ TEST_F(Preview, PageFieldKeysFollowTheTable) {
             {2, Middle, Qt::Key_End, Qt::ControlModifier | Qt::AltModifier, 2, Bottom, 0},
             {2, Middle, Qt::Key_Down, Qt::NoModifier, 2, Middle, step},
             {2, Middle, Qt::Key_Up, Qt::ControlModifier, 2, Middle, -step},
+            // Enter on the page shown goes nowhere and keeps the position.
+            {2, Middle, Qt::Key_Return, Qt::NoModifier, 2, Middle, 0},
         };
         auto position = [&](Where w) { return w == Top ? 0 : w == Middle ? middle : bottomOf(v); };
         for (const auto& c : cases) {
@@ -213,9 +215,18 @@ TEST_F(Preview, ZoomChoicesAndShortcuts) {
         EXPECT_LE(v->pageImage().height(), v->visibleHeight() - 60);
 
         // Ctrl+Z and Ctrl+G move between the zoom and the page field, also
-        // while the field would take Ctrl+Z as its own undo.
+        // while the field would take Ctrl+Z as its own undo. Leaving the field
+        // keeps the page where it was scrolled to.
+        f->AdrockComboBox1->setCurrentText("100%");
+        EXPECT_TRUE(waitFor([&] { return f->NumEdit1->hasFocus(); }));
+        v->gotoPage(2);
+        const int scrolled = bottomOf(v) / 2;
+        ASSERT_GT(scrolled, 0);
+        v->verticalBar().setPosition(scrolled);
         QTest::keyClick(f->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(waitFor([&] { return f->AdrockComboBox1->hasFocus(); }));
+        EXPECT_EQ(v->absolutePageNo(), 2);
+        EXPECT_EQ(v->verticalBar().position(), scrolled);
         QTest::keyClick(f->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
         EXPECT_TRUE(waitFor([&] { return f->NumEdit1->hasFocus(); }));
 

@@ -65,8 +65,11 @@ void Viewer::showPage(int page) {
     const bool changed = target != m_page;
     m_page = target;
     updateLayout();
-    verticalScrollBar()->setValue(0);
-    if (changed) emit pageChanged();
+    // Going to the page already shown keeps its scroll position.
+    if (changed) {
+        verticalScrollBar()->setValue(0);
+        emit pageChanged();
+    }
     setStatus(count == 0 ? QString() : QString("Página %1 de %2").arg(m_page).arg(count));
 }
 
