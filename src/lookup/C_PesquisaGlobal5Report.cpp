@@ -197,7 +197,10 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
             const bool isSel = m_multi && upper == "SEL";
             if (isStatus) status = i;
             if (isSel) sel = i;
-            cxGrid1->setFieldHidden(name, isStatus);
+            // The table view's column after its nine data columns is the
+            // hidden one that carries the status.
+            const int viewColumn = m_multi ? i : i + 1;
+            cxGrid1->setFieldHidden(name, isStatus || viewColumn > MaxDataColumns);
             cxGrid1->setFieldTitle(name, isSel ? QString("") : name);
         }
         if (status >= 0) {

@@ -682,6 +682,24 @@ TEST_F(LookupDialogs, ReportLookupSingleModeAndTheRecordResetAfterEveryUse) {
     });
     EXPECT_EQ(dlg.Open(), nullptr);
     expectDefaults();
+
+    // A column beyond the table view's nine data columns is bound to its
+    // hidden status column and never shows, in either mode.
+    const QString nine = "codigo_empresa c1, razao_social c2, uf c3, cidade c4, 5 c5, 6 c6, 7 c7, 8 c8, 9 c9, ";
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-selection" : "single");
+        dlg.parametrosPesquisa.Sql = "select " + QString(multi ? "0 SEL, " : "") + nine +
+                                     "10 c10 from korva_fis.empresa where codigo_empresa in (7, 8)";
+        dlg.parametrosPesquisa.utilizaMultiplasSelecao = multi;
+        whenShown(&dlg, [&] {
+            QStringList shown = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9"};
+            if (multi) shown.prepend("SEL");
+            EXPECT_EQ(visibleColumns(), shown);
+            EXPECT_EQ(dlg.Query.recordCount(), 2);
+            pressKey(&dlg, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dlg.Open(), nullptr);
+    }
 }
 
 TEST_F(LookupDialogs, ReportLookupFailedOpeningsLookLikeACancellation) {
