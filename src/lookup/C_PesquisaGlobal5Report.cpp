@@ -217,7 +217,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
         const int result = exec();
         if (m_showFailed || result != QDialog::Accepted) return nullptr;
         return chosenValues();
-    } catch (const std::exception&) {
+    } catch (...) {
         // A failed opening looks like a cancellation to the caller.
         return nullptr;
     }
@@ -264,7 +264,8 @@ void TF_PesquisaGlobal5Report::FormShow(QObject*) {
             try {
                 B_LocalizaClick(this);
             } catch (const ui::Abort&) {
-            } catch (const std::exception&) {
+            } catch (...) {
+                // Queued outside the dispatcher: nothing may escape into Qt.
                 m_showFailed = true;
                 reject();
             }

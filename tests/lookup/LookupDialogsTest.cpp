@@ -730,6 +730,23 @@ TEST_F(LookupDialogs, ReportLookupFailedOpeningsLookLikeACancellation) {
         EXPECT_TRUE(dlg.parametrosPesquisa.Sql.isEmpty());
         EXPECT_FALSE(dlg.isVisible());
     }
+
+    // A failure that is no standard exception, in the opening and in the
+    // first listing on show.
+    struct NotStandard {};
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE(failing == 1 ? "opening" : "first listing");
+        int openings = 0;
+        const auto link = QObject::connect(&dlg.Query, &data::Query::opened, &dlg, [&] {
+            if (++openings == failing) throw NotStandard{};
+        });
+        dlg.parametrosPesquisa.Sql = "select codigo_empresa \"Código\", razao_social \"Razão Social\" from korva_fis.empresa";
+        EXPECT_EQ(dlg.Open(), nullptr);
+        QObject::disconnect(link);
+        EXPECT_EQ(openings, failing);
+        EXPECT_TRUE(dlg.parametrosPesquisa.Sql.isEmpty());
+        EXPECT_FALSE(dlg.isVisible());
+    }
     EXPECT_TRUE(errors.isEmpty()) << "no message: " << errors.join('\n').toStdString();
 }
 
