@@ -5,28 +5,16 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <tuple>
 #include <ui/application.h>
 #include <ui/messages.h>
 #include <vector>
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm(parent) {
-    setObjectName("F_PesquisaGlobal");
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm("F_PesquisaGlobal", parent) {
     resize(426, 336);
     centerOnScreen();
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QHBoxLayout* bar = nullptr;
-    root->addWidget(makeToolBar(bar));
-    B_OK = addToolButton(bar, "B_OK", "&OK", QString(), ui::Glyph::None);
-    B_Cancela = addToolButton(bar, "B_Cancela", "&Cancela", QString(), ui::Glyph::Exit);
-    bar->addWidget(new ui::ToolBarDivider("ToolButton1", 8, bar->parentWidget()));
-    B_Tabela = addToolButton(bar, "B_Tabela", "&Tabela", QString(), ui::Glyph::Details);
-    B_Tabela->hide();
-    bar->addStretch(1);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -57,49 +45,26 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm(parent) {
     line->addWidget(B_Pesquisa);
     panel->addLayout(modes);
     panel->addLayout(line);
-    root->addWidget(Panel1);
+    addRow(Panel1);
+    DBGrid1 = addGrid("DBGrid1");
+    bindPickGrid(DBGrid1, [this](int column, const QString&) { DBGrid1TitleClick(column); });
 
-    DBGrid1 = new ui::DataGrid(this);
-    DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->setQuery(&Query);
-    root->addWidget(DBGrid1, 1);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    Pesquisar1 = addMenuItem(PopupMenu1, "Pesquisar1", "&Pesquisar", Qt::Key_F3, [this] { B_PesquisaClick(Pesquisar1); });
-    PopupMenu1->addSeparator();
-    OK1 = addMenuItem(PopupMenu1, "OK1", "OK", Qt::Key_Return, [this] { B_OK->click(); });
-    Cancela1 = addMenuItem(PopupMenu1, "Cancela1", "Cancela", Qt::Key_Escape, [this] { B_Cancela->click(); });
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar1 = addMenuItem(PopupMenu2, "Localizar1", "&Localizar", Qt::Key_Return, [this] {
-        B_PesquisaClick(Localizar1);
-        DBGrid1->setFocus();
-    });
     // Only the grid carries the first menu here.
-    assignMenu(DBGrid1, PopupMenu1);
+    std::tie(Pesquisar1, Localizar1) = addMenus({"Pesquisar1", "&Pesquisar"}, {"Localizar1", "&Localizar"}, DBGrid1,
+                                                [this](QObject* sender) { B_PesquisaClick(sender); });
     assignMenu(Panel1, PopupMenu2);
     watchKeys();
 
-    ui::on(B_OK, &QAbstractButton::clicked, [this] { accept(); });
-    ui::on(B_Cancela, &QAbstractButton::clicked, [this] { reject(); });
     ui::on(B_Pesquisa, &QAbstractButton::clicked, [this] { B_PesquisaClick(B_Pesquisa); });
-    connect(DBGrid1, &ui::DataGrid::titleClicked, this,
-            [this](int column, const QString&) { ui::dispatch([this, column] { DBGrid1TitleClick(column); }); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
-            [this] { ui::dispatch([this] { B_OK->click(); }); });
 }
 
 QVariant TF_PesquisaGlobal::Open() {
     auto closeQuery = qScopeGuard([this] { Query.close(); });
-    if (exec() != QDialog::Accepted || !Query.active()) return QVariant();
-    const int index = ResultField - 1;
-    if (index < 0 || index >= Query.fieldCount())
-        throw ui::Error(QString("List index out of bounds (%1)").arg(index));
-    const QVariant result = Query.field(index).value();
+    const std::optional<QVariant> result = pick(ResultField);
+    if (!result) return QVariant();
     Results.resize(Query.fieldCount());
     for (int i = 0; i < Query.fieldCount(); ++i) Results[i] = Query.field(i).value();
-    return result;
+    return *result;
 }
 
 QVariant TF_PesquisaGlobal::GetResults(int index) const {

@@ -6,13 +6,8 @@
 
 #include "lookup/LookupForm.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QPushButton>
-#include <QVariant>
 #include <QVector>
-#include <data/query.h>
-#include <ui/datagrid.h>
 
 class TF_PesquisaGlobal : public lookup::LookupForm {
     Q_OBJECT
@@ -30,9 +25,6 @@ public:
     // Open; null outside the row.
     QVariant GetResults(int index) const;
 
-    ui::SpeedButton* B_OK;
-    ui::SpeedButton* B_Cancela;
-    ui::SpeedButton* B_Tabela;
     QWidget* Panel1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
@@ -40,13 +32,8 @@ public:
     QLineEdit* Word_Search;
     QPushButton* B_Pesquisa;
     ui::DataGrid* DBGrid1;
-    data::Query Query{"Data_Base"};
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
-    QAction* Localizar1;
+    QAction* Pesquisar1;  // in PopupMenu1
+    QAction* Localizar1;  // in PopupMenu2
 
     void B_PesquisaClick(QObject* Sender);
     void DBGrid1TitleClick(int Column);

@@ -4,12 +4,7 @@
 
 #include "lookup/LookupForm.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QPushButton>
-#include <QVariant>
-#include <data/query.h>
-#include <ui/datagrid.h>
 
 class TF_PesquisaGlobal2 : public lookup::LookupForm {
     Q_OBJECT
@@ -29,9 +24,6 @@ public:
         return lookup::Predicado(operador, valor);
     }
 
-    ui::SpeedButton* B_OK;
-    ui::SpeedButton* B_Cancela;
-    ui::SpeedButton* B_Tabela;
     QWidget* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
@@ -41,13 +33,8 @@ public:
     QRadioButton* RadioIdentico;
     QPushButton* B_Pesquisa;
     ui::DataGrid* DBGrid1;
-    data::Query Query{"Data_Base"};
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
-    QAction* Localizar1;
+    QAction* Pesquisar1;  // in PopupMenu1
+    QAction* Localizar1;  // in PopupMenu2
 
     void B_PesquisaClick(QObject* Sender);
     void DBGrid1TitleClick(const QString& FieldName);

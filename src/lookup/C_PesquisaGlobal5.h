@@ -5,12 +5,6 @@
 
 #include "lookup/LookupForm.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QVariant>
-#include <data/query.h>
-#include <ui/datagrid.h>
-
 class TF_PesquisaGlobal5 : public lookup::LookupForm {
     Q_OBJECT
 public:
@@ -30,10 +24,7 @@ public:
         return lookup::Predicado(operador, valor);
     }
 
-    ui::SpeedButton* B_OK;
-    ui::SpeedButton* B_Cancela;
     ui::SpeedButton* B_Localiza;
-    ui::SpeedButton* B_Tabela;
     QWidget* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
@@ -42,13 +33,8 @@ public:
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
     ui::DataGrid* DBGrid1;
-    data::Query Query{"Data_Base"};
-    QMenu* PopupMenu1;
-    QAction* Localizar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
-    QAction* Localizar2;
+    QAction* Localizar1;  // in PopupMenu1
+    QAction* Localizar2;  // in PopupMenu2
     int Tag = 0;
 
     void B_LocalizaClick(QObject* Sender);

@@ -1,11 +1,12 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QShowEvent>
-#include <QVBoxLayout>
+#include <tuple>
 #include <ui/application.h>
 #include <ui/messages.h>
 
@@ -56,27 +57,10 @@ constexpr int MaxDataColumns = 9;
 
 }  // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm(parent) {
-    setObjectName("F_PesquisaGlobal5Report");
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm("F_PesquisaGlobal5Report", parent) {
     resize(526, 380);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QHBoxLayout* bar = nullptr;
-    root->addWidget(makeToolBar(bar));
-    B_OK = addToolButton(bar, "B_OK", "&OK", QString(), ui::Glyph::None);
-    B_Cancela = addToolButton(bar, "B_Cancela", "&Cancela", QString(), ui::Glyph::Exit);
-    bar->addWidget(new ui::ToolBarDivider("ToolButton1", 8, bar->parentWidget()));
-    B_Localiza = addToolButton(bar, "B_Localiza", "&Localizar", "Localiza um registro", ui::Glyph::Find);
-    B_Tabela = addToolButton(bar, "B_Tabela", "&Tabela", QString(), ui::Glyph::Details);
-    B_Tabela->hide();
-    bar->addStretch(1);
-    B_Localiza->setEnabled(false);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    m_search.create(Panel1, lookup::operatorsIniciadoFirst());
+    B_Localiza = addLocalizaButton();
+    Panel1 = addSearchPanel(m_search, lookup::operatorsIniciadoFirst());
     ComboBox1 = m_search.ComboBox1;
     ComboBox2 = m_search.ComboBox2;
     Word_Search = m_search.Word_Search;
@@ -96,15 +80,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm
     status->addWidget(chkInativos);
     status->addStretch(1);
     static_cast<QGridLayout*>(Panel1->layout())->addWidget(pnlAtivo, 2, 0, 1, 4);
-    root->addWidget(Panel1);
 
-    cxGrid1 = new ui::DataGrid(this);
-    cxGrid1->setObjectName("cxGrid1");
-    cxGrid1->setQuery(&Query);
+    cxGrid1 = addGrid("cxGrid1");
     cxGrid1->setTitleAlignment(Qt::AlignCenter);
     cxGrid1->horizontalHeader()->setMinimumSectionSize(41);
     cxGrid1->setCellStyleHook([this](ui::DataGrid::CellStyle& cell) { cxGrid1DBTableView1CustomDrawCell(cell); });
-    root->addWidget(cxGrid1, 1);
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName("pnlMultiplasSelecao");
@@ -117,27 +97,14 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm
     marks->addWidget(b_DesmarcarTodos);
     marks->addWidget(b_InverterSelecao);
     marks->addStretch(1);
-    root->addWidget(pnlMultiplasSelecao);
+    addRow(pnlMultiplasSelecao);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    Localizar1 = addMenuItem(PopupMenu1, "Localizar1", "&Localizar", Qt::Key_F3, [this] { B_LocalizaClick(Localizar1); });
-    PopupMenu1->addSeparator();
-    OK1 = addMenuItem(PopupMenu1, "OK1", "OK", Qt::Key_Return, [this] { B_OK->click(); });
-    Cancela1 = addMenuItem(PopupMenu1, "Cancela1", "Cancela", Qt::Key_Escape, [this] { B_Cancela->click(); });
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar2 = addMenuItem(PopupMenu2, "Localizar2", "Localizar", Qt::Key_Return, [this] {
-        B_LocalizaClick(Localizar2);
-        cxGrid1->setFocus();
-    });
+    std::tie(Localizar1, Localizar2) = addMenus({"Localizar1", "&Localizar"}, {"Localizar2", "Localizar"}, cxGrid1,
+                                                [this](QObject* sender) { B_LocalizaClick(sender); });
     assignMenu(this, PopupMenu1);
-    assignMenu(cxGrid1, PopupMenu1);
     assignMenu(Word_Search, PopupMenu2);
     watchKeys();
 
-    ui::on(B_OK, &QAbstractButton::clicked, [this] { accept(); });
-    ui::on(B_Cancela, &QAbstractButton::clicked, [this] { reject(); });
     ui::on(B_Localiza, &QAbstractButton::clicked, [this] { B_LocalizaClick(B_Localiza); });
     ui::on(Word_Search, &QLineEdit::textChanged, [this] { Word_SearchChange(Word_Search); });
     ui::on(chkAtivos, &QAbstractButton::clicked, [this] { B_LocalizaClick(chkAtivos); });

@@ -6,15 +6,10 @@
 
 #include "lookup/LookupForm.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QMenu>
 #include <QStringList>
 #include <QToolButton>
-#include <QVariant>
-#include <data/query.h>
 #include <memory>
-#include <ui/datagrid.h>
 
 struct TParametrosPesquisa {
     QString Sql;
@@ -45,10 +40,7 @@ public:
         return lookup::Predicado(operador, valor);
     }
 
-    ui::SpeedButton* B_OK;
-    ui::SpeedButton* B_Cancela;
     ui::SpeedButton* B_Localiza;
-    ui::SpeedButton* B_Tabela;
     QWidget* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
@@ -64,13 +56,8 @@ public:
     QToolButton* b_DesmarcarTodos;
     QToolButton* b_InverterSelecao;
     ui::DataGrid* cxGrid1;
-    data::Query Query{"Data_Base"};
-    QMenu* PopupMenu1;
-    QAction* Localizar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
-    QAction* Localizar2;
+    QAction* Localizar1;  // in PopupMenu1
+    QAction* Localizar2;  // in PopupMenu2
 
     void B_LocalizaClick(QObject* Sender);
     void b_SelecionarTodosClick(QObject* Sender);

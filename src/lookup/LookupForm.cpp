@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <ui/application.h>
 
 namespace lookup {
@@ -19,37 +20,99 @@ QStringList operatorsIniciadoFirst() {
     return {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 }
 
-LookupForm::LookupForm(QWidget* parent) : QDialog(parent) {
+LookupForm::LookupForm(const QString& objectName, QWidget* parent) : QDialog(parent) {
+    setObjectName(objectName);
     setFont(ui::screenFont());
     setWindowTitle("Pesquisa ");
-}
 
-QWidget* LookupForm::makeToolBar(QHBoxLayout*& layout) {
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
     auto* bar = new QWidget(this);
     bar->setObjectName("ToolBar1");
     bar->setAutoFillBackground(true);
-    layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(0);
-    return bar;
+    m_toolBar = new QHBoxLayout(bar);
+    m_toolBar->setContentsMargins(2, 2, 2, 2);
+    m_toolBar->setSpacing(0);
+    B_OK = new ui::SpeedButton("B_OK", "&OK", QString(), ui::Glyph::None, bar);
+    B_Cancela = new ui::SpeedButton("B_Cancela", "&Cancela", QString(), ui::Glyph::Exit, bar);
+    B_Tabela = new ui::SpeedButton("B_Tabela", "&Tabela", QString(), ui::Glyph::Details, bar);
+    B_Tabela->hide();
+    m_toolBar->addWidget(B_OK);
+    m_toolBar->addWidget(B_Cancela);
+    m_toolBar->addWidget(new ui::ToolBarDivider("ToolButton1", 8, bar));
+    m_toolBar->addWidget(B_Tabela);
+    m_toolBar->addStretch(1);
+    m_rows->addWidget(bar);
+
+    ui::on(B_OK, &QAbstractButton::clicked, [this] { accept(); });
+    ui::on(B_Cancela, &QAbstractButton::clicked, [this] { reject(); });
 }
 
-ui::SpeedButton* LookupForm::addToolButton(QHBoxLayout* layout, const QString& name, const QString& caption,
-                                           const QString& hint, ui::Glyph glyph) {
-    auto* b = new ui::SpeedButton(name, caption, hint, glyph, layout->parentWidget());
-    layout->addWidget(b);
+ui::SpeedButton* LookupForm::addLocalizaButton() {
+    auto* b = new ui::SpeedButton("B_Localiza", "&Localizar", "Localiza um registro", ui::Glyph::Find,
+                                  m_toolBar->parentWidget());
+    b->setEnabled(false);
+    m_toolBar->insertWidget(m_toolBar->indexOf(B_Tabela), b);
     return b;
 }
 
+void LookupForm::addRow(QWidget* widget, int stretch) { m_rows->addWidget(widget, stretch); }
+
+QWidget* LookupForm::addSearchPanel(SearchControls& search, const QStringList& operators) {
+    auto* panel = new QWidget(this);
+    panel->setObjectName("Panel1");
+    search.create(panel, operators);
+    addRow(panel);
+    return panel;
+}
+
+ui::DataGrid* LookupForm::addGrid(const QString& objectName) {
+    auto* grid = new ui::DataGrid(this);
+    grid->setObjectName(objectName);
+    grid->setQuery(&Query);
+    addRow(grid, 1);
+    return grid;
+}
+
+void LookupForm::bindPickGrid(ui::DataGrid* grid, std::function<void(int, const QString&)> titleClick) {
+    connect(grid, &ui::DataGrid::titleClicked, this,
+            [titleClick](int column, const QString& field) { ui::dispatch([&] { titleClick(column, field); }); });
+    ui::on(grid, &QAbstractItemView::doubleClicked, [this] { B_OK->click(); });
+}
+
+std::pair<QAction*, QAction*> LookupForm::addMenus(MenuItem findItem, MenuItem searchItem, QWidget* grid,
+                                                   std::function<void(QObject*)> search) {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    QAction* find = addMenuItem(PopupMenu1, findItem.objectName, QString::fromUtf8(findItem.caption), Qt::Key_F3);
+    ui::on(find, &QAction::triggered, [search, find] { search(find); });
+    PopupMenu1->addSeparator();
+    OK1 = addMenuItem(PopupMenu1, "OK1", "OK", Qt::Key_Return);
+    ui::on(OK1, &QAction::triggered, [this] { B_OK->click(); });
+    Cancela1 = addMenuItem(PopupMenu1, "Cancela1", "Cancela", Qt::Key_Escape);
+    ui::on(Cancela1, &QAction::triggered, [this] { B_Cancela->click(); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    QAction* enter =
+        addMenuItem(PopupMenu2, searchItem.objectName, QString::fromUtf8(searchItem.caption), Qt::Key_Return);
+    ui::on(enter, &QAction::triggered, [search, enter, grid] {
+        search(enter);
+        grid->setFocus();
+    });
+    assignMenu(grid, PopupMenu1);
+    return {find, enter};
+}
+
 QAction* LookupForm::addMenuItem(QMenu* menu, const QString& objectName, const QString& caption,
-                                 const QKeySequence& shortcut, std::function<void()> handler) {
+                                 const QKeySequence& shortcut) {
     auto* a = menu->addAction(caption);
     a->setObjectName(objectName);
     a->setShortcut(shortcut);
     // Keys reach the items through the form's routing, never through Qt's
     // own shortcut map.
     a->setShortcutContext(Qt::WidgetShortcut);
-    ui::on(a, &QAction::triggered, handler);
     return a;
 }
 
@@ -71,6 +134,26 @@ void LookupForm::watchKeys() {
 void LookupForm::centerOnScreen() {
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+}
+
+void LookupForm::searchByMarkers(const SearchControls& search) {
+    ui::BusyCursor busy;
+    Query.setSql(search.rewrite(Query.sql()));
+    Query.open();
+}
+
+void LookupForm::sortByMarkers(const QString& fieldName) {
+    ui::BusyCursor busy;
+    Query.setSql(applySort(Query.sql(), fieldName));
+    Query.open();
+}
+
+std::optional<QVariant> LookupForm::pick(int resultField) {
+    if (exec() != QDialog::Accepted || !Query.active()) return std::nullopt;
+    const int index = resultField - 1;
+    if (index < 0 || index >= Query.fieldCount())
+        throw ui::Error(QString("List index out of bounds (%1)").arg(index));
+    return Query.field(index).value();
 }
 
 namespace {
