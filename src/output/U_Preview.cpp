@@ -180,6 +180,9 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
     ui::on(SpeedButton6, &QAbstractButton::clicked, [this] { SpeedButton6Click(SpeedButton6); });
     ui::on(NumEdit1, &TNumEdit::entered, [this] { NumEdit1Enter(NumEdit1); });
     ui::on(NumEdit1, &TNumEdit::exited, [this] { NumEdit1Exit(NumEdit1); });
+    NumEdit1->setOnKeyDown([this](QObject* sender, int& key, Qt::KeyboardModifiers shift) {
+        NumEdit1KeyDown(sender, key, shift);
+    });
     NumEdit1->installEventFilter(this);
     ui::on(ppViewer1, &report::Viewer::pageChanged, [this] { ppViewer1PageChange(ppViewer1); });
     ui::on(ppViewer1, &report::Viewer::statusChanged, [this] { ppViewer1StatusChange(ppViewer1); });
@@ -214,22 +217,15 @@ void TF_Preview::showEvent(QShowEvent* event) {
 // Esc and Enter act only through the context menu and the page field.
 void TF_Preview::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
 
+// The context menu's shortcuts win over the page field's own (Ctrl+Z is its undo).
 bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == NumEdit1) {
-        if (event->type() == QEvent::ShortcutOverride) {
-            // The context menu's shortcuts win over the field's own (Ctrl+Z is its undo).
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QKeySequence pressed(key->keyCombination());
-            for (const QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1})
-                if (a->shortcut() == pressed) {
-                    event->ignore();
-                    return true;
-                }
-        } else if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            int code = key->key();
-            ui::dispatch([&] { NumEdit1KeyDown(NumEdit1, code, key->modifiers()); });
-        }
+    if (watched == NumEdit1 && event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1})
+            if (a->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
     }
     return QDialog::eventFilter(watched, event);
 }
