@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <ui/toolbarband.h>
 
 class TF_Global_Form5 : public QDialog {
     Q_OBJECT
@@ -31,5 +32,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    ui::ToolBarBand* m_band;
     bool m_centred = false;
 };

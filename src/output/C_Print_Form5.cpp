@@ -1,29 +1,15 @@
 #include "output/C_Print_Form5.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <ui/application.h>
 #include <ui/messages.h>
+#include <ui/toolbarband.h>
 
 #include "output/U_Preview.h"
 #include "session/U_Datamodule_Library.h"
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
-
-namespace {
-
-QWidget* whitePanel(const QString& name, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    w->setPalette(pal);
-    return w;
-}
-
-}  // namespace
 
 TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TF_Print_Form5(owner, DerivedDesign{}) {
     FormCreate(this);
@@ -41,23 +27,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, DerivedDesign) : QDialog(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = whitePanel("Panel_ToolBar", this);
-    Panel_ToolBar->setFixedHeight(37);
-    auto* band = new QVBoxLayout(Panel_ToolBar);
-    band->setContentsMargins(0, 0, 0, 0);
-    band->setSpacing(0);
-    Panel_TopToolBar = whitePanel("Panel_TopToolBar", Panel_ToolBar);
-    Panel_TopToolBar->setFixedHeight(5);
-    ToolBar1 = whitePanel("ToolBar1", Panel_ToolBar);
-    ToolBar1->setFixedHeight(30);
-    Bevel_Panel = new QFrame(Panel_ToolBar);
-    Bevel_Panel->setObjectName("Bevel_Panel");
-    Bevel_Panel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    Bevel_Panel->setFixedHeight(2);
-    band->addWidget(Panel_TopToolBar);
-    band->addWidget(ToolBar1);
-    band->addStretch();
-    band->addWidget(Bevel_Panel);
+    auto* band = new ui::ToolBarBand(2, this);
+    Panel_ToolBar = band;
+    Panel_TopToolBar = band->topStrip();
+    ToolBar1 = band->row();
+    Bevel_Panel = band->bevel();
 
     B_Visualiza = new ui::SpeedButton("B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo", ui::Glyph::View, ToolBar1);
     B_Imprime = new ui::SpeedButton("B_Imprime", "&Imprime", "Imprimir o relatório", ui::Glyph::Print, ToolBar1);
@@ -67,13 +41,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, DerivedDesign) : QDialog(owner) {
     ToolButton1 = new ui::ToolBarDivider("ToolButton1", 8, ToolBar1);
     B_Exportar->setVisible(false);
     B_Envia->setVisible(false);
-    // A hidden button leaves no gap, as on a tool bar.
-    auto* row = new QHBoxLayout(ToolBar1);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(0);
     for (QWidget* w : std::initializer_list<QWidget*>{B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair, ToolButton1})
-        row->addWidget(w);
-    row->addStretch();
+        band->addButton(w);
 
     ClientArea = new QWidget(this);
     ClientArea->setObjectName("ClientArea");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <ui/focus.h>
+#include <ui/speedbutton.h>
+#include <ui/toolbarband.h>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -127,6 +129,29 @@ TEST(EnterAsTab, SkipsWhatCannotTakeTheFocus) {
     ui::enterAsTab(&win.w, other);
     EXPECT_EQ(other, 'a');
     EXPECT_TRUE(last->hasFocus());
+}
+
+TEST(ToolBarBand, StripRowAndBevelWithButtonsLeftToRight) {
+    QWidget screen;
+    screen.resize(400, 100);
+    auto* band = new ui::ToolBarBand(2, &screen);
+    band->setGeometry(0, 0, 400, 37);
+    auto* first = new ui::SpeedButton("first", "&Um", QString(), ui::Glyph::None);
+    auto* hidden = new ui::SpeedButton("hidden", "&Dois", QString(), ui::Glyph::None);
+    auto* last = new ui::ToolBarDivider("last", 8);
+    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(hidden), static_cast<QWidget*>(last)})
+        band->addButton(w);
+    hidden->hide();
+    screen.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(band->objectName(), "Panel_ToolBar");
+    EXPECT_EQ(band->topStrip()->geometry(), QRect(0, 0, 400, 5));
+    EXPECT_EQ(band->row()->geometry(), QRect(0, 5, 400, 30));
+    EXPECT_EQ(band->bevel()->geometry(), QRect(0, 34, 400, 3));
+    EXPECT_EQ(first->parentWidget(), band->row());
+    EXPECT_EQ(first->geometry(), QRect(0, 2, 65, 26));
+    EXPECT_EQ(last->geometry(), QRect(65, 2, 8, 26));  // the hidden one leaves no gap
 }
 
 }  // namespace
