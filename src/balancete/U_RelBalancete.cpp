@@ -454,11 +454,7 @@ void TF_RelBalancete::buildControls() {
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 
-    // The combo reports the closing of its list before it applies the row
-    // picked there; the company change must see that row.
-    ui::on(DBLookupComboBox1, &ui::LookupCombo::closeUp, [this] {
-        QTimer::singleShot(0, this, [this] { ui::dispatch([this] { DBLookupComboBox1CloseUp(DBLookupComboBox1); }); });
-    });
+    ui::on(DBLookupComboBox1, &ui::LookupCombo::closeUp, [this] { DBLookupComboBox1CloseUp(DBLookupComboBox1); });
     ui::on(DBLookupComboBox1, &ui::LookupCombo::exited, [this] { DBLookupComboBox1CloseUp(DBLookupComboBox1); });
     ui::on(b_filial, &QAbstractButton::clicked, [this] { b_filialClick(b_filial); });
     ui::on(CheckBox2, &QAbstractButton::toggled, [this] { CheckBox2Click(CheckBox2); });

@@ -70,24 +70,32 @@ TEST_F(LookupComboTest, CloseUpAndExit) {
     QSignalSpy closeUp(combo, &ui::LookupCombo::closeUp);
     QSignalSpy exited(combo, &ui::LookupCombo::exited);
 
+    // The keyboard changes the choice without a list; leaving the control is the exit.
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_FALSE(combo->keyValue().isNull());
+    EXPECT_EQ(list.fieldByName("CODIGO").asInteger(), combo->keyValue().toInt());
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(exited.count(), 1);
+    combo->setFocus(Qt::TabFocusReason);
+    ui::clearActiveControl(&window);
+    EXPECT_EQ(exited.count(), 2);
+
+    // Picking in the list: the close-up comes once the picked row is the
+    // selection, and the list opening over the combo is no exit. (Last, as
+    // offscreen the closed list keeps the activation.)
+    combo->setFocus(Qt::TabFocusReason);
+    QVariant keyAtCloseUp;
+    QObject::connect(combo, &ui::LookupCombo::closeUp, [&] { keyAtCloseUp = combo->keyValue(); });
+    const QVariant before = combo->keyValue();
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(closeUp.wait(1000));
     EXPECT_EQ(closeUp.count(), 1);
-    EXPECT_EQ(exited.count(), 0);  // the list opening over the combo is no exit
-    EXPECT_FALSE(combo->keyValue().isNull());
-
-    // The keyboard changes the choice without a list; leaving the control is the exit.
-    QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(combo->keyValue().toDouble(), 30);
-    EXPECT_EQ(list.fieldByName("CODIGO").asInteger(), 30);
-    other->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(exited.count(), 1);
-
-    combo->setFocus(Qt::TabFocusReason);
-    ui::clearActiveControl(&window);
     EXPECT_EQ(exited.count(), 2);
+    EXPECT_NE(combo->keyValue(), before);
+    EXPECT_EQ(keyAtCloseUp, combo->keyValue());
 }
 
 }  // namespace

@@ -84,9 +84,11 @@ void LookupCombo::selectionChanged(int index) {
     emit keyValueChanged();
 }
 
+// The list hides before the combo applies the row picked in it; the close-up
+// is reported once that row is the selection.
 void LookupCombo::hidePopup() {
     QComboBox::hidePopup();
-    emit closeUp();
+    QMetaObject::invokeMethod(this, &LookupCombo::closeUp, Qt::QueuedConnection);
 }
 
 void LookupCombo::focusInEvent(QFocusEvent* event) {

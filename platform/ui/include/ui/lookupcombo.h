@@ -32,7 +32,8 @@ public:
     void setKeyValue(const QVariant& key);
 
 signals:
-    // The list closed (whether or not the selection changed).
+    // The list closed (whether or not the selection changed); the row picked
+    // in it is already the selection.
     void closeUp();
     // The control stopped being the window's active control (see ui/focus.h).
     void exited();
