@@ -171,3 +171,33 @@ TEST(ReportEngine, CancelledPrintDialogProducesNothing) {
     EXPECT_EQ(generated, 1);
     EXPECT_EQ(pdfread::read(path).pageCount, 1);
 }
+
+// A text wider than its box is cut at the box's sides, so it never runs
+// into the next column.
+TEST(ReportEngine, TextWiderThanItsBoxStaysInsideIt) {
+    Report report;
+    report.setMarginsMm({0, 0, 0, 0});
+    report.header().setHeightMm(20);
+    auto* left = report.header().add<Label>("left", "DESCRIÇÃO MUITO LONGA QUE NÃO CABE NA CAIXA");
+    left->setFont("Arial", 8);
+    left->setRectMm(20, 5, 20, 4);
+    auto* right = report.header().add<Label>("right", "1.234.567.890.123,45");
+    right->setFont("Arial", 8);
+    right->setRectMm(100, 12, 10, 4);
+    right->setAlignment(Qt::AlignRight);
+    report.generate();
+    ASSERT_EQ(report.pages().size(), 1u);
+
+    const double dpi = 200, dotsPerMm = dpi / kMmPerInch;
+    const QImage page = renderPageImage(report.pages().front(), dpi);
+    auto inkBetween = [&](double fromMm, double toMm, double topMm, double bottomMm) {
+        for (int y = int(topMm * dotsPerMm); y < int(bottomMm * dotsPerMm); ++y)
+            for (int x = int(fromMm * dotsPerMm); x < int(toMm * dotsPerMm); ++x)
+                if (qGray(page.pixel(x, y)) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkBetween(20, 40, 5, 9));     // the box itself is written
+    EXPECT_FALSE(inkBetween(40.3, 80, 4, 10));  // nothing past its right side
+    EXPECT_TRUE(inkBetween(100, 110, 12, 16));
+    EXPECT_FALSE(inkBetween(60, 99.7, 11, 17));  // nothing past a right-aligned box's left side
+}

@@ -140,10 +140,13 @@ void TextElement::produce(const QPointF& origin, Page& page) const {
         count = std::min(count, std::max<qsizetype>(1, fit));
     }
     const QRectF box = rectMm().translated(origin);
+    const QFontMetricsF metrics(m_font, &measureDevice());
+    const double widthDots = box.width() * measureDotsPerMm();
     for (qsizetype i = 0; i < count; ++i) {
         if (all[i].isEmpty()) continue;
+        const bool clip = metrics.horizontalAdvance(all[i]) > widthDots;
         page.items.push_back(TextItem{QRectF(box.left(), box.top() + double(i) * lineHeight, box.width(), lineHeight),
-                                      all[i], m_font, m_color, m_alignment});
+                                      all[i], m_font, m_color, m_alignment, clip});
     }
 }
 

@@ -37,8 +37,15 @@ void renderPage(const Page& page, QPainter& painter, double dotsPerMm) {
         if (const auto* text = std::get_if<TextItem>(&item)) {
             painter.setFont(text->font);
             painter.setPen(text->color);
-            painter.drawText(scaled(text->rect),
-                             int(text->alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip, text->text);
+            const QRectF rect = scaled(text->rect);
+            if (text->clip) {
+                // Only the sides: ascents and descents may pass the line's box.
+                painter.save();
+                painter.setClipRect(QRectF(rect.left(), rect.top() - rect.height(), rect.width(), 3 * rect.height()));
+            }
+            painter.drawText(rect, int(text->alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip,
+                             text->text);
+            if (text->clip) painter.restore();
         } else if (const auto* line = std::get_if<LineItem>(&item)) {
             QPen pen(line->color);
             pen.setWidthF(line->weight / 72.0 * kMmPerInch * dotsPerMm);

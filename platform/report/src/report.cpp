@@ -3,6 +3,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -285,7 +286,12 @@ void Report::toPrinter() {
 
 void Report::toPdf() {
     if (m_textFileName.isEmpty()) throw Error(QString("Não foi informado o arquivo PDF de saída."));
-    QPdfWriter writer(m_textFileName);
+    // Written beside the target and renamed over it once complete, so a
+    // failure never leaves a partial file in place of an earlier one.
+    QSaveFile file(m_textFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    QPdfWriter writer(&file);
     constexpr int kPdfDpi = 1200;
     writer.setResolution(kPdfDpi);
     writer.setTitle(m_documentName);
@@ -300,7 +306,8 @@ void Report::toPdf() {
         if (i > 0) writer.newPage();
         renderPage(m_pages[i], painter, kPdfDpi / kMmPerInch);
     }
-    if (!painter.end()) throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    if (!painter.end() || !file.commit())
+        throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
 }
 
 }  // namespace report

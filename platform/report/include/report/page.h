@@ -19,13 +19,15 @@ namespace report {
 
 inline constexpr double kMmPerInch = 25.4;
 
-// One line of text, drawn from the top of its box with the given horizontal alignment.
+// One line of text, drawn from the top of its box with the given horizontal
+// alignment; a text wider than its box is cut at the box's sides.
 struct TextItem {
     QRectF rect;
     QString text;
     QFont font;
     QColor color;
     Qt::Alignment alignment;
+    bool clip = false;  // wider than the box
 };
 
 struct LineItem {
