@@ -47,43 +47,12 @@ QPrintDialog* TF_Consult_Form5::PrintDialog1() {
 
 void TF_Consult_Form5::B_LocalizaClick(QObject*) { ui::clearActiveControl(this); }
 
-namespace {
-
-struct SavedParam {
-    QString name;
-    data::ParamType type;
-    QVariant value;
-};
-
-void restore(data::Param& p, const SavedParam& s) {
-    switch (s.type) {
-    case data::ParamType::Float: p.setAsFloat(s.value.toDouble()); break;
-    case data::ParamType::Integer: p.setAsInteger(s.value.toInt()); break;
-    case data::ParamType::String: p.setAsString(s.value.toString()); break;
-    case data::ParamType::Date: p.setAsDate(s.value.toDateTime().date()); break;
-    case data::ParamType::DateTime: p.setAsDateTime(s.value.toDateTime()); break;
-    case data::ParamType::Unknown: return;
-    }
-    if (s.value.isNull()) p.clear();
-}
-
-}  // namespace
-
 void TF_Consult_Form5::CliqueTitulo(ui::DataGrid* grid, int column) {
     ui::BusyCursor busy;
     data::Query* query = grid->query();
     if (!query) return;
-    const QString field = grid->fieldName(column);
-    // Changing the statement drops the parameters' values; the same
-    // statement with another order needs them again.
-    QList<SavedParam> saved;
-    for (int i = 0; i < query->paramCount(); ++i) {
-        const data::Param& p = query->param(i);
-        saved.append({p.name(), p.type(), p.value()});
-    }
-    query->setSql(orderedByField(query->sql(), field));
-    for (const SavedParam& s : saved)
-        if (data::Param* p = query->findParam(s.name)) restore(*p, s);
+    // The parameters keep their values across the new statement text.
+    query->setSql(orderedByField(query->sql(), grid->fieldName(column)));
     query->open();
 }
 

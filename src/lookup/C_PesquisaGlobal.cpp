@@ -108,53 +108,19 @@ void TF_PesquisaGlobal::B_PesquisaClick(QObject*) {
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(int Column) { OrdenaGrid(DBGrid1, Column); }
 
-namespace {
-
-struct SavedParam {
-    QString name;
-    data::ParamType type;
-    QVariant value;
-};
-
-std::vector<SavedParam> saveParams(data::Query& q) {
-    std::vector<SavedParam> saved;
-    for (int i = 0; i < q.paramCount(); ++i)
-        saved.push_back({q.param(i).name(), q.param(i).type(), q.param(i).value()});
-    return saved;
-}
-
-void restoreParams(data::Query& q, const std::vector<SavedParam>& saved) {
-    for (const SavedParam& s : saved) {
-        data::Param* p = q.findParam(s.name);
-        if (!p || s.value.isNull()) continue;
-        switch (s.type) {
-        case data::ParamType::Float: p->setAsFloat(s.value.toDouble()); break;
-        case data::ParamType::Integer: p->setAsInteger(s.value.toInt()); break;
-        case data::ParamType::String: p->setAsString(s.value.toString()); break;
-        case data::ParamType::Date: p->setAsDate(s.value.toDateTime().date()); break;
-        case data::ParamType::DateTime: p->setAsDateTime(s.value.toDateTime()); break;
-        case data::ParamType::Unknown: break;
-        }
-    }
-}
-
-}  // namespace
-
 void OrdenaGrid(ui::DataGrid* Grid, int Column) {
     ui::BusyCursor busy;
     data::Query* q = Grid->query();
     if (!q) return;
+    // The parameters keep their values across the new statement text.
     const QStringList before = q->sql();
-    const std::vector<SavedParam> params = saveParams(*q);
     q->setSql({lookup::sortBySplitting(lookup::joinLines(before), Grid->fieldName(Column))});
-    restoreParams(*q, params);
     try {
         q->close();
         q->open();
     } catch (const std::exception&) {
         ui::messageDlg("Erro no filtro!", ui::MsgType::Error, {ui::Button::OK});
         q->setSql(before);
-        restoreParams(*q, params);
         q->close();
         q->open();
         ui::silentAbort();
