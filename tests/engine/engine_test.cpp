@@ -5,6 +5,8 @@
 #include "suitedb/contract.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <sqlite3.h>
 
 using engine::Connection;
@@ -266,3 +268,15 @@ TEST(Statements, RoleSysdateAndAClosedConnection) {
 }
 
 }  // namespace
+
+TEST(DateTimes, PartsRoundTripAcrossTheCalendar) {
+    const int cases[][6] = {{1899, 12, 30, 0, 0, 0}, {1969, 12, 31, 23, 59, 59}, {1970, 1, 1, 0, 0, 0},
+                            {2024, 2, 29, 10, 30, 5}, {2100, 3, 1, 12, 0, 0}};
+    for (const auto& c : cases) {
+        int y, m, d, hh, mi, ss;
+        engine::DateTime::fromParts(c[0], c[1], c[2], c[3], c[4], c[5]).toParts(y, m, d, hh, mi, ss);
+        EXPECT_EQ((std::array<int, 6>{y, m, d, hh, mi, ss}), (std::array<int, 6>{c[0], c[1], c[2], c[3], c[4], c[5]}));
+    }
+    EXPECT_EQ(engine::DateTime::fromParts(1970, 1, 2).seconds, 86400);
+    EXPECT_LT(engine::DateTime::fromParts(1969, 12, 31), engine::DateTime::fromParts(1970, 1, 1));
+}

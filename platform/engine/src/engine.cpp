@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -18,15 +19,6 @@ namespace engine {
 namespace {
 
 using suitedb::sql::Translation;
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -94,26 +86,25 @@ Error translated(const suitedb::sql::Error& e) { return Error(e.what(), e.code()
 // --- DateTime and Value ---
 
 DateTime DateTime::fromParts(int year, int month, int day, int hour, int minute, int second) {
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / std::chrono::month{unsigned(month)} / std::chrono::day{unsigned(day)}};
     DateTime d;
-    d.seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    d.seconds = std::int64_t(date.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
     return d;
 }
 
 void DateTime::toParts(int& year, int& month, int& day, int& hour, int& minute, int& second) const {
-    std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    std::int64_t rest = seconds - days * 86400;
-    std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(std::int64_t(yoe) + era * 400 + (month <= 2));
-    hour = int(rest / 3600);
-    minute = int(rest / 60 % 60);
-    second = int(rest % 60);
+    using namespace std::chrono;
+    const sys_seconds at{std::chrono::seconds{seconds}};
+    const sys_days date = floor<days>(at);
+    const year_month_day ymd{date};
+    const hh_mm_ss time{at - date};
+    year = int(ymd.year());
+    month = int(unsigned(ymd.month()));
+    day = int(unsigned(ymd.day()));
+    hour = int(time.hours().count());
+    minute = int(time.minutes().count());
+    second = int(time.seconds().count());
 }
 
 DateTime DateTime::now() {
