@@ -9,6 +9,7 @@
 #include <ui/messages.h>
 
 #include "lookup/C_PesquisaGlobal5.h"
+#include "session/Settings.h"
 #include "session/U_KORVA.h"
 
 TF_RelBalancete* F_RelBalancete = nullptr;
@@ -247,11 +248,6 @@ QString branchLookupSql(const QString& company) {
            company + ",0,F.CODIGO_EMPRESA," + company + ") " + "     AND F.ATIVO                 = 1 " +
            "     AND F.COLIGADA              = 0 " + "   UNION ALL                         " +
            "   SELECT (0) \"Código\", '<Matriz>' \"Razão Social\" FROM DUAL " + "  ) ORDER BY \"Código\" ";
-}
-
-QString makerCaption() {
-    const QString fromSetting = qEnvironmentVariable("BALANCETE_MAKER_CAPTION");
-    return fromSetting.isEmpty() ? QStringLiteral("Sistemas Corporativos - Software") : fromSetting;
 }
 
 template <typename T>
@@ -538,7 +534,7 @@ void TF_RelBalancete::buildReport() {
     Band& footer = ppRelatorio.footer();
     footer.setHeightMm(7.144);
     ppLine5 = line(footer.add<Line>("ppLine5"), 0, 0.794);
-    ppLabel16 = text(footer.add<Label>("ppLabel16", makerCaption()), 0.265, 1.323, 26.374, k8pt, 8);
+    ppLabel16 = text(footer.add<Label>("ppLabel16", settings::makerCaption()), 0.265, 1.323, 26.374, k8pt, 8);
     ppLabel5 = text(footer.add<Label>("ppLabel5", "Usuário:"), 44.979, 1.323, 10.583, k8pt, 8);
     ppDBText5 = text(footer.add<DataText>("ppDBText5", &BDERelatorio, "USUARIO"), 56.092, 1.323, 42.863, k8pt, 8);
     ppLabel17 = text(footer.add<Label>("ppLabel17", "Emissão:"), 115.623, 1.323, 11.642, k8pt, 8);

@@ -15,4 +15,9 @@ QString rolePassword() {
     return env.value("BALANCETE_ROLE_PASSWORD").trimmed();
 }
 
+QString makerCaption() {
+    const QString caption = QProcessEnvironment::systemEnvironment().value("BALANCETE_MAKER_CAPTION");
+    return caption.isEmpty() ? QStringLiteral("Korva Software") : caption;
+}
+
 }  // namespace settings

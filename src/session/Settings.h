@@ -10,4 +10,8 @@ namespace settings {
 // else from BALANCETE_ROLE_PASSWORD; empty when neither is set.
 QString rolePassword();
 
+// The caption naming the software's maker in the report footers, from
+// BALANCETE_MAKER_CAPTION; "Korva Software" when it is not set.
+QString makerCaption();
+
 }  // namespace settings

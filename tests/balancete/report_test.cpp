@@ -142,7 +142,7 @@ TEST_F(TrialBalanceReport, HeaderColumnsAndFooterAtTheirDesignPositions) {
         {"Anterior", Right, 125.413 + 23.019, 1.0208 * kMmPerInch},
         {"Movimento", Right, 149.225 + 23.283, 1.0208 * kMmPerInch},
         {"Atual", Right, 173.567 + 23.548, 1.0208 * kMmPerInch},
-        {"Sistemas", Left, 0.265, kFooterTop - kMargin + 1.323},
+        {"Korva", Left, 0.265, kFooterTop - kMargin + 1.323},
         {"Usuário:", Left, 44.979, kFooterTop - kMargin + 1.323},
         {"DEMO", Left, 56.092, kFooterTop - kMargin + 1.323},
         {"Emissão:", Left, 115.623, kFooterTop - kMargin + 1.323},
@@ -157,6 +157,12 @@ TEST_F(TrialBalanceReport, HeaderColumnsAndFooterAtTheirDesignPositions) {
         EXPECT_NEAR((e.edge == Left ? w->box.left() : w->box.right()) - kMargin, e.x, kTolerance);
         EXPECT_NEAR(w->box.top() - kMargin, e.top, kTolerance);
     }
+    // The maker's caption ends inside its box: a wider one would be cut.
+    const auto software = wordAt(pdf, "Software", 1, 15);
+    ASSERT_TRUE(software.has_value());
+    EXPECT_LE(software->box.right() - kMargin, 0.265 + 26.374);
+    EXPECT_NEAR(software->box.top() - kMargin, kFooterTop - kMargin + 1.323, kTolerance);
+
     QStringList fonts;
     for (const pdfread::Font& f : pdf.fonts)
         if (f.embedded) fonts << f.name;
@@ -199,6 +205,14 @@ TEST_F(TrialBalanceReport, HeaderColumnsAndFooterAtTheirDesignPositions) {
                            "1.490,04", "C", "878.083,18", "D"}));
     const auto top = rowOf(pdf, "1");
     EXPECT_NEAR(wordAt(pdf, "ATIVO", top->page, 38.629)->box.left() - kMargin, 38.629, kTolerance);
+}
+
+TEST_F(TrialBalanceReport, MakerCaptionIsASetting) {
+    EXPECT_EQ(screen->ppLabel16->caption(), "Korva Software");
+    qputenv("BALANCETE_MAKER_CAPTION", "Exemplo Software");
+    open();
+    qunsetenv("BALANCETE_MAKER_CAPTION");
+    EXPECT_EQ(screen->ppLabel16->caption(), "Exemplo Software");
 }
 
 TEST_F(TrialBalanceReport, ReleasedClosingWidensTheHeaderWithARedWarning) {
