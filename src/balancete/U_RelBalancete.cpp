@@ -649,6 +649,8 @@ void TF_RelBalancete::AtualizaNumeracaoLivro() {
 
 void TF_RelBalancete::b_filialClick(QObject*) {
     MemoFilial->setFocus();
+    // Code 0 would list the branches of every company.
+    if (DBLookupComboBox1->keyValue().isNull()) return;
     const QVariant chosen = F_PesquisaGlobal5->Open(branchLookupSql(ui::formatNumber(chosenCompany())), 1, 2, 3,
                                                     pgWordSearch, QString());
     if (chosen.isNull()) return;
@@ -687,6 +689,13 @@ void TF_RelBalancete::CheckBox8Click(QObject*) { Edit2->setVisible(CheckBox8->is
 // --- Run -------------------------------------------------------------------
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
+    // Without a chosen company the report would name none and read another
+    // company's rows: nothing runs until the user picks one.
+    if (DBLookupComboBox1->keyValue().isNull()) {
+        ui::messageDlg("É necessário informar a empresa!", ui::MsgType::Error, {ui::Button::OK});
+        DBLookupComboBox1->setFocus();
+        ui::silentAbort();
+    }
     PaginaFinal = 0;
     PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
 

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <data/query.h>
 #include <ui/application.h>
+#include <ui/centring.h>
 
 TF_Erro* F_Erro = nullptr;
 
@@ -54,6 +55,7 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWind
     setObjectName("F_Erro");
     setWindowTitle("Mensagem");
     setFixedSize(479, 208);
+    ui::centreOnFirstShow(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -109,22 +111,7 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWind
 void TF_Erro::Translate(QObject*, const std::exception& E) {
     const QString message = QString::fromUtf8(E.what());
     if (!message.contains("CTB_ONLINE")) {
-        sMensagemTecnica = message;
-        QString user;
-        try {
-            data::Query q;
-            q.setSql({"select korva.pkg_erro.mensagem_erro(:1) mensagem from dual"});
-            q.paramByName("1").setAsString(message);
-            q.open();
-            user = q.fieldByName("mensagem").asString();
-        } catch (const std::exception&) {
-            // Without the database there is no user message; the technical
-            // text stays available through the copy command.
-            user = "Não foi possível obter a mensagem deste erro.";
-        }
-        Memo1->setPlainText(QString(user).replace("\r\n", "\n"));
-        Memo1->setFocus();
-        exec();
+        ShowError(message);
         return;
     }
 
@@ -145,7 +132,35 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
                   "DELETE KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"});
         q.execSql();
     }
-    if (failure) std::rethrow_exception(failure);
+    if (!failure) return;
+    // The listing's failure is an error like any other, shown here: raised
+    // out of the handler it would only reach the plain box.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ui::Abort&) {
+    } catch (const std::exception& listingError) {
+        ShowError(QString::fromUtf8(listingError.what()));
+    }
+}
+
+void TF_Erro::ShowError(const QString& message) {
+    sMensagemTecnica = message;
+    QString user;
+    try {
+        data::Query q;
+        q.setSql({"select korva.pkg_erro.mensagem_erro(:1) mensagem from dual"});
+        q.paramByName("1").setAsString(message);
+        q.open();
+        user = q.fieldByName("mensagem").asString();
+    } catch (const std::exception&) {
+        // Without the database there is no user message; the technical
+        // text stays available through the copy command.
+        user = "Não foi possível obter a mensagem deste erro.";
+    }
+    Memo1->setPlainText(QString(user).replace("\r\n", "\n"));
+    Memo1->setFocus();
+    const ui::Application::ShowingError showing;
+    exec();
 }
 
 // Lists the recorded inconsistencies when there are any; the listing is

@@ -30,6 +30,8 @@ public:
     QLabel* Image2 = nullptr;
 
 private:
+    // Shows the database's message for `message` and waits for the user.
+    void ShowError(const QString& message);
     void ShowInconsistencies();
 };
 

@@ -1,9 +1,8 @@
 #include "forms/C_Global_Form5.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
+#include <ui/centring.h>
 #include <ui/speedbutton.h>
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
@@ -13,6 +12,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
     setFixedSize(398, 210);
+    ui::centreOnFirstShow(this);
 
     m_band = new ui::ToolBarBand(0, this);
     Panel_ToolBar = m_band;
@@ -45,16 +45,5 @@ void TF_Global_Form5::keyPressEvent(QKeyEvent* event) {
         return;
     default:
         QDialog::keyPressEvent(event);
-    }
-}
-
-void TF_Global_Form5::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_centred || event->spontaneous()) return;
-    m_centred = true;
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
     }
 }

@@ -28,10 +28,7 @@ protected:
     // Esc and Enter do only what the form's own handlers make them do (a
     // plain dialog would close on Esc and press a default button on Enter).
     void keyPressEvent(QKeyEvent* event) override;
-    // Centred on the screen when first shown.
-    void showEvent(QShowEvent* event) override;
 
 private:
     ui::ToolBarBand* m_band;
-    bool m_centred = false;
 };

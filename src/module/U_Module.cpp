@@ -67,8 +67,10 @@ void openTrialBalance(bool modal) {
         if (modal) F_RelBalancete = nullptr;
     });
     const QDateTime server = GetDataHoraServidor();
-    QDateTime local = QDateTime::currentDateTime();
-    local.setTime(QTime(local.time().hour(), local.time().minute(), local.time().second()));
+    // The server's clock comes as a wall-clock value without a zone; the
+    // local one is made the same kind, in whole seconds, to compare with it.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime local(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
     if (!modal) {
         F_RelBalancete->show();
         return;

@@ -1,5 +1,6 @@
 #include "output/U_RelatorioExportar.h"
 
+#include <QFileInfo>
 #include <QStyle>
 #include <ui/application.h>
 #include <ui/messages.h>
@@ -85,8 +86,13 @@ void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject*) {
-    if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty())
-        caminho->setText(SaveDialog1->selectedFiles().constFirst());
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
+    // The file dialog leaves out its default suffix when the typed name is a
+    // folder relative to the process's working folder: the suffix is added
+    // here, so the result never depends on where the process runs.
+    QString file = SaveDialog1->selectedFiles().constFirst();
+    if (!QFileInfo(file).fileName().contains('.')) file += '.' + SaveDialog1->defaultSuffix();
+    caminho->setText(file);
 }
 
 void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {

@@ -7,11 +7,13 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/LookupSql.h"
 #include "output/U_Preview.h"
+#include "session/U_KORVA.h"
 
 #include <QAbstractItemView>
 #include <QMessageBox>
 #include <map>
 #include <ui/focus.h>
+#include <ui/messages.h>
 
 using namespace balancete_test;
 
@@ -270,6 +272,36 @@ TEST_F(TrialBalanceScreen, RunRefusesAnEmptyBranchFieldAndStopsAtAnUnknownBranch
     screen->B_Imprime->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith("ORA-01722")) << errors.first().toStdString();
+}
+
+TEST_F(TrialBalanceScreen, WithoutACompanyTheRunAndTheBranchLookupRefuse) {
+    // Company 9 is not in the list: the combo opens without a selection.
+    DataModule_Library->SetEmpresa(9);
+    open();
+    ASSERT_TRUE(screen->DBLookupComboBox1->keyValue().isNull());
+    typeBranches({"0", "1"});
+    InsereClausulaIn(1, QVariant(99.0));
+
+    const fixtures::SeenBox seen = printRefused();
+    EXPECT_EQ(seen.text, "É necessário informar a empresa!");
+    EXPECT_EQ(seen.title, ui::messageTexts().value("Error"));
+    EXPECT_EQ(screen->focusWidget(), screen->DBLookupComboBox1);
+    EXPECT_EQ(keyedBranches(), QList<double>({99}));
+    EXPECT_FALSE(screen->Q_Relatorio.active());
+
+    bool dialogShown = false;
+    fixtures::onNextModal(
+        [&](QWidget* w) {
+            dialogShown = true;
+            w->close();
+        },
+        300);
+    screen->b_filial->click();
+    QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
+    QTest::qWait(400);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(screen->MemoFilial->toPlainText(), "0\n1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(TrialBalanceScreen, BranchCaptionAndTheBranchesTheRunCovers) {

@@ -4,6 +4,7 @@
 #include <data/query.h>
 #include <fixtures.h>
 #include <gtest/gtest.h>
+#include <zone.h>
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(QueryTest, ParametersMatchWithoutRegardToCaseAndRepeatedNamesShareOneValu
     q.open();  // :vazio was never set and binds null
     EXPECT_DOUBLE_EQ(q.fieldByName("SOMA").asFloat(), 2.5);
     EXPECT_EQ(q.fieldByName("t").asString(), "abc");
-    EXPECT_EQ(q.fieldByName("D").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(q.fieldByName("D").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
     EXPECT_TRUE(q.fieldByName("V").isNull());
     EXPECT_EQ(q.fieldByName("V").asString(), "");
 
@@ -117,4 +118,55 @@ TEST_F(QueryTest, NavigationExecuteAndCachedEdits) {
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_TRUE(empty.eof());
     EXPECT_EQ(empty.fieldByName("numero").asInteger(), 0);
+}
+
+// Dates carry no zone: under a zone whose midnight is missing on the day
+// daylight saving began, that day is still a valid date at midnight, and the
+// day counts are whole.
+TEST_F(QueryTest, DatesAreWallClockValuesWhateverTheWorkstationsZone) {
+    fixtures::ZoneWithGap zone;
+    SKIP_WITHOUT_ZONE_DATA(zone);
+    const QDate gap = fixtures::ZoneWithGap::gapDay();
+    const double gapSerial = double(QDate(1899, 12, 30).daysTo(gap));
+
+    data::Query q;
+    q.setSql({"select :dia dia, :momento momento, to_date('17/02/2018 12:00', 'dd/mm/yyyy hh24:mi') verao,",
+              "       to_date('04/11/2018', 'dd/mm/yyyy') lido, 43408.5 numero, '04/11/2018' texto",
+              "  from dual"});
+    q.paramByName("dia").setAsDate(gap);
+    // A date-time handed in counts by its own date and time, whatever its zone.
+    q.paramByName("momento").setAsDateTime(QDateTime(gap, QTime(10, 30), Qt::OffsetFromUTC, 5 * 3600));
+    q.open();
+    const QDateTime midnight(gap, QTime(0, 0), Qt::UTC);
+    const struct {
+        const char* field;
+        QDateTime dateTime;
+        double days;
+        const char* text;
+    } cases[] = {
+        {"DIA", midnight, gapSerial, "04/11/2018"},
+        {"LIDO", midnight, gapSerial, "04/11/2018"},
+        {"MOMENTO", QDateTime(gap, QTime(10, 30), Qt::UTC), gapSerial + 0.4375, "04/11/2018 10:30:00"},
+        {"VERAO", QDateTime(QDate(2018, 2, 17), QTime(12, 0), Qt::UTC), 43148.5, "17/02/2018 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const data::Field& f = q.fieldByName(c.field);
+        const QDateTime value = f.asDateTime();
+        EXPECT_TRUE(value.isValid());
+        EXPECT_EQ(value.timeSpec(), Qt::UTC);
+        EXPECT_EQ(value, c.dateTime);
+        EXPECT_EQ(f.value().toDateTime(), c.dateTime);
+        EXPECT_DOUBLE_EQ(f.asFloat(), c.days);
+        EXPECT_EQ(f.asString(), c.text);
+    }
+    // Numbers and texts read as dates.
+    EXPECT_EQ(q.fieldByName("NUMERO").asDateTime(), QDateTime(gap, QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(q.fieldByName("TEXTO").asDateTime(), midnight);
+
+    // A date written into a held row is that day at midnight.
+    q.edit();
+    q.fieldByName("VERAO").setValue(gap);
+    q.post();
+    EXPECT_EQ(q.fieldByName("VERAO").asDateTime(), midnight);
 }

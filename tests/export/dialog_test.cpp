@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ui/application.h>
 #include <ui/messages.h>
 
 #include "export_support.h"
@@ -105,9 +107,16 @@ TEST_F(ExportDialog, OpensOnExcelWithAnEmptyPathAndAccumulatesSheetsWithinOneOpe
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return hidden.isNull(); }, 2000));
 
-    // A new opening: "Excel", an empty path and a fresh writer.
+    // Showing the dialog selects "Excel", whatever was selected before.
+    {
+        TF_RelatorioExportar dialog(ui::Application::instance().mainWindow());
+        dialog.cxComboFormaExportar->setCurrentIndex(1);
+        dialog.show();
+        EXPECT_EQ(dialog.cxComboFormaExportar->currentIndex(), 0);
+    }
+
+    // A new opening: an empty path and a fresh writer.
     inDialog([&](TF_RelatorioExportar* d) {
-        EXPECT_EQ(d->cxComboFormaExportar->currentIndex(), 0);
         EXPECT_TRUE(d->caminho->text().isEmpty());
         Boxes boxes({"No"});
         save(d, "Excel", folder + "/terceiro");
@@ -182,6 +191,13 @@ TEST_F(ExportDialog, PdfTakesTheSuffixWhateverThePathEndsWithAndAsksBeforeReplac
 
 TEST_F(ExportDialog, TheFileDialogFillsThePathAndAddsXlsxWhateverTheFormat) {
     const QString folder = newFolder("chosen");
+    // A working folder holding a folder of the typed name: what the file
+    // dialog itself does then must not change the result.
+    const QString working = newFolder("working");
+    QDir(working).mkdir("balancete");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    const auto restore = qScopeGuard([&saved] { QDir::setCurrent(saved); });
     inDialog([&](TF_RelatorioExportar* d) {
         d->cxComboFormaExportar->setCurrentIndex(1);
         const auto choose = [&](const QString& name, bool confirm) {

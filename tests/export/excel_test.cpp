@@ -12,6 +12,7 @@
 #include "export_support.h"
 #include "output/C_Print_Form5.h"
 #include "xlsx_reader.h"
+#include "zone.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -46,6 +47,7 @@ protected:
         q.setSql(sql);
         q.open();
     }
+    void expectFailureKeeping(data::Query* query, const QString& file);
     TF_Print_Form5 form;
 };
 
@@ -158,39 +160,81 @@ TEST_F(ExcelExport, AnExistingFileIsReplacedWithoutAskingUnderExactlyTheTypedNam
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"balancete"});
 }
 
+// Answers the error of a failed export and checks that `file` is as before.
+void ExcelExport::expectFailureKeeping(data::Query* query, const QString& file) {
+    const QString before = readText(file);
+    Boxes boxes({"OK"});
+    form.exportar_excel2(query, file);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].title, ui::messageTexts().value("Information"));
+    EXPECT_EQ(boxes.seen[0].text, kError);
+    EXPECT_EQ(readText(file), before);
+}
+
 TEST_F(ExcelExport, ATargetThatCannotBeWrittenShowsTheErrorAndKeepsTheOldFile) {
     data::Query q;
     open(q, kMonthlyTotals);
     data::Query closed;
     closed.setSql(kMonthlyTotals);
-    const bool root = ::geteuid() == 0;  // root writes into read-only folders
+    // A text longer than a cell may hold (32,767 characters): the save
+    // fails whoever runs it.
+    data::Query tooLong;
+    open(tooLong, {"SELECT 'curto' TEXTO FROM DUAL UNION ALL SELECT RPAD('x', 40000, 'x') FROM DUAL"});
+    ASSERT_EQ(tooLong.recordCount(), 2);
+    tooLong.last();
+    ASSERT_EQ(tooLong.fieldByName("TEXTO").asString().size(), 40000);
     const struct {
         const char* what;
         QString file;
         data::Query* query;
-        bool readOnlyFolder;
     } cases[] = {
-        {"a folder", newFolder("folder-target"), &q, false},
-        {"a missing folder", newFolder("missing") + "/nao/existe.xlsx", &q, false},
-        {"a read-only folder", newFolder("readonly") + "/balancete.xlsx", &q, true},
-        {"a closed query", newFolder("closed") + "/balancete.xlsx", &closed, false},
+        {"a folder", newFolder("folder-target"), &q},
+        {"a missing folder", newFolder("missing") + "/nao/existe.xlsx", &q},
+        {"a closed query", newFolder("closed") + "/balancete.xlsx", &closed},
+        {"a text too long for a cell", newFolder("too-long") + "/balancete.xlsx", &tooLong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.readOnlyFolder && root) continue;
-        const QString folder = QFileInfo(c.file).absolutePath();
-        if (!QFileInfo(c.file).isDir() && QFileInfo::exists(folder)) writeText(c.file, "antigo");
-        const QString before = readText(c.file);
-        if (c.readOnlyFolder) QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        Boxes boxes({"OK"});
-        form.exportar_excel2(c.query, c.file);
-        ASSERT_EQ(boxes.seen.size(), 1);
-        EXPECT_EQ(boxes.seen[0].title, ui::messageTexts().value("Information"));
-        EXPECT_EQ(boxes.seen[0].text, kError);
-        EXPECT_EQ(readText(c.file), before);
-        if (c.readOnlyFolder) QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!QFileInfo(c.file).isDir() && QFileInfo::exists(QFileInfo(c.file).absolutePath()))
+            writeText(c.file, "antigo");
+        expectFailureKeeping(c.query, c.file);
     }
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ExcelExport, AReadOnlyFolderShowsTheErrorAndKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    data::Query q;
+    open(q, kMonthlyTotals);
+    const QString folder = newFolder("readonly");
+    const QString file = folder + "/balancete.xlsx";
+    writeText(file, "antigo");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    expectFailureKeeping(&q, file);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// On a workstation in a zone whose midnight was skipped on the day daylight
+// saving began, that day is still an ordinary date cell.
+TEST_F(ExcelExport, ADayWithoutLocalMidnightIsAnOrdinaryDate) {
+    fixtures::ZoneWithGap zone;
+    SKIP_WITHOUT_ZONE_DATA(zone);
+    data::Query q;
+    open(q, {"SELECT TO_DATE('04/11/2018', 'dd/mm/yyyy') DIA,",
+             "       TO_DATE('04/11/2018 00:30', 'dd/mm/yyyy hh24:mi') MOMENTO FROM DUAL"});
+    const QString file = newFolder("gap") + "/horario-de-verao.xlsx";
+    Boxes boxes({"No"});
+    form.exportar_excel2(&q, file);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].text, kQuestion);
+    const xlsxread::Sheet s = xlsxread::read(file).sheets[0];
+    const double day = QDate(1899, 12, 30).daysTo(fixtures::ZoneWithGap::gapDay());
+    ASSERT_TRUE(s.at(1, 0) && s.at(1, 1));
+    EXPECT_DOUBLE_EQ(s.at(1, 0)->number, day);
+    EXPECT_EQ(s.at(1, 0)->numberFormat, 14);
+    EXPECT_DOUBLE_EQ(s.at(1, 1)->number, day + 0.5 / 24);
+    EXPECT_EQ(s.at(1, 1)->numberFormat, 22);
 }
 
 TEST_F(ExcelExport, ViewingTheWorkbookStartsTheSpreadsheetProgramOrWarnsOnce) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <ui/application.h>
 
@@ -53,9 +54,12 @@ PrivatePath::PrivatePath() : m_saved(qgetenv("PATH")), m_folder(newFolder("bin")
 
 PrivatePath::~PrivatePath() { qputenv("PATH", m_saved); }
 
-void PrivatePath::addProgram(const QString& name, int exitCode) {
+void PrivatePath::addProgram(const QString& name, int exitCode, int seconds) {
     const QString path = m_folder + "/" + name;
-    writeText(path, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit %1\n").arg(exitCode));
+    // The stand-in runs on the private PATH: sleep is looked up on the saved one.
+    const QString sleep = QStandardPaths::findExecutable("sleep", QString::fromLocal8Bit(m_saved).split(':'));
+    const QString wait = seconds > 0 ? QString("'%1' %2\n").arg(sleep).arg(seconds) : QString();
+    writeText(path, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n%1exit %2\n").arg(wait).arg(exitCode));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

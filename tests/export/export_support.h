@@ -38,12 +38,13 @@ void writeText(const QString& path, const QString& text);
 
 // PATH holds only one private folder while it lives (restored afterwards);
 // addProgram puts an executable stand-in there that writes its arguments,
-// one a line, to argumentsFile(name) and exits with `exitCode`.
+// one a line, to argumentsFile(name), runs on for `seconds` and exits with
+// `exitCode`.
 class PrivatePath {
 public:
     PrivatePath();
     ~PrivatePath();
-    void addProgram(const QString& name, int exitCode = 0);
+    void addProgram(const QString& name, int exitCode = 0, int seconds = 0);
     QString argumentsFile(const QString& name) const;
     // Waits for the program to have run; its arguments, or nothing.
     QStringList argumentsOf(const QString& name) const;

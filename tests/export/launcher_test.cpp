@@ -2,6 +2,7 @@
 // with what, and failure when none takes the file. The programs are
 // stand-ins on a private PATH.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -54,4 +55,15 @@ TEST(OfficeLauncher, StartsTheFirstProgramThereWithTheFileOrItsUrl) {
             }
         }
     }
+}
+
+TEST(OfficeLauncher, ADesktopHandlerStillRunningCountsAsOpenedWithoutHoldingTheScreen) {
+    const QString file = exporttest::newFolder("slow") + "/balancete.xlsx";
+    exporttest::PrivatePath path;
+    path.addProgram("xdg-open", 0, 6);  // the handler runs in the foreground
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(office::openWorkbook(file));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(path.argumentsOf("xdg-open"), QStringList{office::fileUrl(file)});
 }

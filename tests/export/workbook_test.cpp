@@ -138,54 +138,66 @@ TEST(Workbook, SaveReplacesTheTargetKeepingItsPermissions) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"balancete"});
 }
 
+namespace {
+
+struct FailedSave {
+    const char* what;
+    std::function<QString(const QString& folder)> target;  // made in `folder`
+    bool tooLongText;
+};
+
+// The save throws, the target is as it was and no temporary file is left.
+void expectFailedSave(const FailedSave& c) {
+    SCOPED_TRACE(c.what);
+    const QString folder = newFolder("fail");
+    const QString target = c.target(folder);
+    const QString before = readText(target);
+    xlsx::Workbook book;
+    book.sheet(0).setText(0, 0, c.tooLongText ? QString(40000, 'x') : QString("novo"));
+    EXPECT_THROW(book.save(target), xlsx::Error);
+    EXPECT_EQ(readText(target), before);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+}
+
+}  // namespace
+
 TEST(Workbook, AFailedSaveLeavesTheTargetAsItWas) {
-    const bool root = ::geteuid() == 0;  // root writes into read-only folders
-    struct Case {
-        const char* what;
-        std::function<QString(const QString& folder)> target;  // made in `folder`
-        bool needsUser;
-        bool tooLongText;
-    };
-    const Case cases[] = {
-        {"a folder", [](const QString& f) { QDir(f).mkdir("pasta"); return f + "/pasta"; }, false, false},
-        {"a missing folder", [](const QString& f) { return f + "/falta/livro.xlsx"; }, false, false},
+    const FailedSave cases[] = {
+        {"a folder", [](const QString& f) { QDir(f).mkdir("pasta"); return f + "/pasta"; }, false},
+        {"a missing folder", [](const QString& f) { return f + "/falta/livro.xlsx"; }, false},
         {"a file as folder", [](const QString& f) { writeText(f + "/arquivo", "x"); return f + "/arquivo/livro.xlsx"; },
-         false, false},
+         false},
+        {"a cell the format refuses",
+         [](const QString& f) {
+             writeText(f + "/livro.xlsx", "antigo");
+             return f + "/livro.xlsx";
+         },
+         true},
+    };
+    for (const FailedSave& c : cases) expectFailedSave(c);
+    EXPECT_THROW(xlsx::Workbook().save(QString()), xlsx::Error);
+}
+
+TEST(Workbook, AReadOnlyTargetIsLeftAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders and files";
+    const FailedSave cases[] = {
         {"a read-only folder",
          [](const QString& f) {
              writeText(f + "/livro.xlsx", "antigo");
              QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner);
              return f + "/livro.xlsx";
          },
-         true, false},
+         false},
         {"a read-only file",
          [](const QString& f) {
              writeText(f + "/livro.xlsx", "antigo");
              QFile::setPermissions(f + "/livro.xlsx", QFile::ReadOwner);
              return f + "/livro.xlsx";
          },
-         true, false},
-        {"a cell the format refuses",
-         [](const QString& f) {
-             writeText(f + "/livro.xlsx", "antigo");
-             return f + "/livro.xlsx";
-         },
-         false, true},
+         false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needsUser && root) continue;
-        const QString folder = newFolder("fail");
-        const QString target = c.target(folder);
-        const QString before = readText(target);
-        xlsx::Workbook book;
-        book.sheet(0).setText(0, 0, c.tooLongText ? QString(40000, 'x') : QString("novo"));
-        EXPECT_THROW(book.save(target), xlsx::Error);
-        EXPECT_EQ(readText(target), before);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_TRUE(leftovers(folder).isEmpty());
-    }
-    EXPECT_THROW(xlsx::Workbook().save(QString()), xlsx::Error);
+    for (const FailedSave& c : cases) expectFailedSave(c);
 }
 
 TEST(Workbook, VerifyRefusesIncompletePackages) {

@@ -11,6 +11,7 @@
 #include <fixtures.h>
 #include <gtest/gtest.h>
 #include <modal.h>
+#include <zone.h>
 
 namespace {
 
@@ -56,6 +57,23 @@ Shown openModal(OpenFn open) {
     return shown;
 }
 
+// The modal screen opens while the server clock is within 3 hours.
+void expectClockCheck(HostSession& host, OpenFn open) {
+    for (long offset : {3 * 3600L, -3 * 3600L, 0L}) {
+        host.setClockOffset(offset);
+        const Shown shown = openModal(open);
+        EXPECT_EQ(shown.screen, "F_RelBalancete") << offset;
+        EXPECT_TRUE(shown.message.isEmpty()) << offset;
+    }
+    for (long offset : {3 * 3600L + 60, -(3 * 3600L + 60)}) {
+        host.setClockOffset(offset);
+        const Shown refused = openModal(open);
+        EXPECT_EQ(refused.message, "Data/hora do servidor é muito diferente do computador local.") << offset;
+        EXPECT_TRUE(refused.screen.isEmpty()) << offset;
+    }
+    host.setClockOffset(0);
+}
+
 }  // namespace
 
 TEST(Lifecycle, ExportsExactlyTheThreeEntryPoints) {
@@ -89,17 +107,7 @@ TEST(Lifecycle, LoadSyncOpenAndExitAsTheHostDoes) {
     dbSync(nullptr, host.handle, nullptr);
     EXPECT_EQ(host.sessionRows(), 0);
 
-    // The modal screen opens while the server clock is within 3 hours.
-    for (long offset : {3 * 3600L, -3 * 3600L, 0L}) {
-        host.setClockOffset(offset);
-        const Shown shown = openModal(open);
-        EXPECT_EQ(shown.screen, "F_RelBalancete") << offset;
-        EXPECT_TRUE(shown.message.isEmpty()) << offset;
-    }
-    host.setClockOffset(-(3 * 3600L + 60));
-    const Shown refused = openModal(open);
-    EXPECT_EQ(refused.message, "Data/hora do servidor é muito diferente do computador local.");
-    EXPECT_TRUE(refused.screen.isEmpty());
+    expectClockCheck(host, open);
 
     // Not modal: no comparison, and each call makes its own screen.
     host.setClockOffset(24 * 3600L);
@@ -114,4 +122,24 @@ TEST(Lifecycle, LoadSyncOpenAndExitAsTheHostDoes) {
     EXPECT_EQ(applicationWindow(), nullptr);
     EXPECT_EQ(dlclose(lib), 0);
     EXPECT_EQ(host.number("select 7 from dual"), 7);  // the host's connection is still open
+}
+
+// Both clocks are wall-clock readings: under a zone with daylight saving
+// the check still measures the hours between them.
+TEST(Lifecycle, TheClockCheckComparesWallClocksWhateverTheZone) {
+    fixtures::ZoneWithGap zone;
+    SKIP_WITHOUT_ZONE_DATA(zone);
+    const std::string path = fixtures::freshDemoCopy();
+    HostSession host(path);
+    void* lib = dlopen(BALANCETE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+    auto open = reinterpret_cast<OpenFn>(dlsym(lib, "Ex_F_RelBalancete"));
+    auto libExit = reinterpret_cast<ExitFn>(dlsym(lib, "LibExit"));
+    ASSERT_TRUE(dbSync && open && libExit);
+    host.writeRow("*BDE*SERVER NAME", path, 1);
+    dbSync(nullptr, host.handle, nullptr);
+    expectClockCheck(host, open);
+    libExit();
+    EXPECT_EQ(dlclose(lib), 0);
 }

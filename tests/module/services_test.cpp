@@ -21,6 +21,12 @@
 
 namespace {
 
+// The workstation's wall clock as a value without a zone.
+QDateTime localWallClock() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
 class Services : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { module::startUp(); }
@@ -99,12 +105,14 @@ TEST_F(Services, HeadCompanyAndServerClock) {
     EXPECT_EQ(GetEmpresaMatriz(8), 8);
     EXPECT_EQ(GetEmpresaMatriz(999), 0);
 
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // The server's clock is a wall-clock value, as the workstation's reads.
+    const QDateTime before = localWallClock().addSecs(-1);
     const QDateTime server = GetDataHoraServidor();
+    EXPECT_EQ(server.timeSpec(), Qt::UTC);
     EXPECT_GE(server, before);
-    EXPECT_LE(server, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_LE(server, localWallClock().addSecs(1));
     host->setClockOffset(-3 * 3600);
-    EXPECT_NEAR(GetDataHoraServidor().secsTo(QDateTime::currentDateTime()), 3 * 3600, 2);
+    EXPECT_NEAR(GetDataHoraServidor().secsTo(localWallClock()), 3 * 3600, 2);
 }
 
 TEST_F(Services, KeyedInListTakesTheColumnOfTheValuesType) {
@@ -133,7 +141,7 @@ TEST_F(Services, KeyedInListTakesTheColumnOfTheValuesType) {
     EXPECT_EQ(q.fieldByName("CARACTER").asString(), "abc");
     EXPECT_TRUE(q.fieldByName("NUMERO").isNull());
     q.next();
-    EXPECT_EQ(q.fieldByName("DATA").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(q.fieldByName("DATA").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
 
     LimpaClausulaIn(5);
     q.open();

@@ -9,6 +9,26 @@ namespace data {
 
 namespace {
 
+// The module's date-times are wall-clock values without a zone. They are kept
+// as UTC date-times, which every zone can represent: a local date-time would
+// be invalid inside a daylight-saving gap and would convert by the zone.
+QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0)) { return QDateTime(date, time, Qt::UTC); }
+
+// A date or date-time variant as a wall-clock value: its own date and time,
+// whatever its zone.
+QDateTime wallClock(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate) return wallClock(v.toDate());
+    const QDateTime dt = v.toDateTime();
+    return wallClock(dt.date(), dt.time());
+}
+
+// The day count from 30/12/1899 with the time as a fraction, as date-times
+// convert to numbers.
+const QDateTime& dayZero() {
+    static const QDateTime zero = wallClock(QDate(1899, 12, 30));
+    return zero;
+}
+
 engine::DateTime toEngine(const QDateTime& dt) {
     const QDate d = dt.date();
     const QTime t = dt.time();
@@ -18,7 +38,7 @@ engine::DateTime toEngine(const QDateTime& dt) {
 QDateTime fromEngine(engine::DateTime dt) {
     int y, m, d, hh, mi, ss;
     dt.toParts(y, m, d, hh, mi, ss);
-    return QDateTime(QDate(y, m, d), QTime(hh, mi, ss));
+    return wallClock(QDate(y, m, d), QTime(hh, mi, ss));
 }
 
 engine::Value toEngine(const Param& p) {
@@ -29,7 +49,7 @@ engine::Value toEngine(const Param& p) {
         return engine::Value(p.value().toDouble());
     case ParamType::Date:
     case ParamType::DateTime:
-        return engine::Value(toEngine(p.value().toDateTime()));
+        return engine::Value(toEngine(wallClock(p.value())));
     default:
         return engine::Value(p.value().toString().toStdString());
     }
@@ -48,7 +68,7 @@ engine::Value fromVariant(const QVariant& v, FieldType type) {
     if (v.isNull()) return {};
     switch (type) {
     case FieldType::Float: return engine::Value(v.toDouble());
-    case FieldType::DateTime: return engine::Value(toEngine(v.toDateTime()));
+    case FieldType::DateTime: return engine::Value(toEngine(wallClock(v)));
     case FieldType::Blob: {
         const QByteArray b = v.toByteArray();
         return engine::Value(engine::Blob(b.begin(), b.end()));
@@ -96,11 +116,11 @@ void Param::setAsString(const QString& v) {
 }
 void Param::setAsDate(const QDate& v) {
     m_type = ParamType::Date;
-    m_value = QDateTime(v, QTime(0, 0));
+    m_value = wallClock(v);
 }
 void Param::setAsDateTime(const QDateTime& v) {
     m_type = ParamType::DateTime;
-    m_value = v;
+    m_value = wallClock(v.date(), v.time());
 }
 void Param::clear() { m_value = QVariant(); }
 
@@ -146,12 +166,7 @@ double Field::asFloat() const {
         if (auto d = ui::parseFloat(t)) return *d;
         throw engine::Error("'" + v.text() + "' is not a valid floating point value");
     }
-    case engine::Type::Date: {
-        // Days since 30/12/1899, as date-times convert to numbers.
-        const QDateTime dt = fromEngine(v.date());
-        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-        return double(base.secsTo(dt)) / 86400.0;
-    }
+    case engine::Type::Date: return double(dayZero().secsTo(fromEngine(v.date()))) / 86400.0;
     case engine::Type::Binary: break;
     }
     throw engine::Error("Invalid variant type conversion");
@@ -172,12 +187,9 @@ QDateTime Field::asDateTime() const {
     switch (v.type()) {
     case engine::Type::Null: return QDateTime();
     case engine::Type::Date: return fromEngine(v.date());
-    case engine::Type::Number: {
-        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-        return base.addSecs(std::llround(v.number() * 86400.0));
-    }
+    case engine::Type::Number: return dayZero().addSecs(std::llround(v.number() * 86400.0));
     case engine::Type::Text:
-        if (auto d = ui::parseDate(QString::fromStdString(v.text()))) return QDateTime(*d, QTime(0, 0));
+        if (auto d = ui::parseDate(QString::fromStdString(v.text()))) return wallClock(*d);
         throw engine::Error("'" + v.text() + "' is not a valid date");
     case engine::Type::Binary: break;
     }

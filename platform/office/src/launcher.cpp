@@ -9,9 +9,10 @@ namespace office {
 
 namespace {
 
-// How long xdg-open may take to hand the file on before it counts as the
-// program itself (some desktops run the handler in its foreground).
-constexpr int kDesktopWaitMs = 5000;
+// How long xdg-open may take to report that no program takes the file. One
+// still running after that counts as having handed it on (some desktops run
+// the handler in its foreground); the screen waits no longer than this.
+constexpr int kDesktopWaitMs = 1000;
 
 bool startDetached(const QString& name, const QStringList& arguments) {
     const QString program = QStandardPaths::findExecutable(name);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScopeGuard>
+#include <QThread>
 
 namespace ui {
 
@@ -27,12 +29,15 @@ void Application::destroyMainWindow() { delete m_mainWindow.data(); }
 
 void Application::handleException(const std::exception& e) {
     if (dynamic_cast<const Abort*>(&e)) return;
-    // An error raised while the hook itself shows an error is not looped back.
-    if (m_handling || !m_hook) {
+    // Raised by the hook itself: at the event-loop level the hook runs on.
+    const int level = QThread::currentThread()->loopLevel();
+    const bool fromHook = !m_hookLevels.empty() && m_hookLevels.back() == level;
+    if (m_showingError > 0 || fromHook || !m_hook) {
         showMessage(QString::fromUtf8(e.what()));
         return;
     }
-    m_handling = true;
+    m_hookLevels.push_back(level);
+    const auto leave = qScopeGuard([this] { m_hookLevels.pop_back(); });
     try {
         m_hook(e);
     } catch (const Abort&) {
@@ -40,7 +45,6 @@ void Application::handleException(const std::exception& e) {
         showMessage(QString::fromUtf8(inner.what()));
     } catch (...) {
     }
-    m_handling = false;
 }
 
 void dispatch(const std::function<void()>& handler) {

@@ -18,7 +18,12 @@ namespace data {
 class Database;
 class Query;
 
+// Dates and date-times are wall-clock values without a zone: every QDateTime
+// that this layer makes is a UTC one (so none falls into a daylight-saving
+// gap of the workstation's zone), and one handed in counts by its own date
+// and time, whatever its zone.
 enum class FieldType { Float, String, DateTime, Blob };
+
 enum class ParamType { Unknown, Float, Integer, String, Date, DateTime };
 
 class Param {

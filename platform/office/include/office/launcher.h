@@ -5,7 +5,8 @@
 //    Gnumeric), given the file's absolute path;
 // 2. the office suite ("soffice", "libreoffice"), started for its
 //    spreadsheet and given the file's URL;
-// 3. the desktop's handler for the file ("xdg-open" with the URL).
+// 3. the desktop's handler for the file ("xdg-open" with the URL); one that
+//    has not failed within about a second counts as having opened it.
 // Every program is started directly with an argument list, never through a
 // shell, and is left running for the user.
 #pragma once

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace ui {
 
@@ -41,15 +42,30 @@ public:
 
     // Called with every exception that escapes an event handler, except the
     // silent abort. Without a hook, a message box shows the exception's text.
+    // The hook may be re-entered: an error raised in a window that the hook
+    // keeps open (a modal listing) comes back to it. An error raised while
+    // the hook shows an error (see ShowingError), or by the hook itself,
+    // goes to the plain box instead, so that nothing can loop.
     void setExceptionHook(ExceptionHook hook) { m_hook = std::move(hook); }
     bool hasExceptionHook() const { return bool(m_hook); }
     void handleException(const std::exception& e);
+
+    // Marks, for its lifetime, that the hook is showing an error.
+    class ShowingError {
+    public:
+        ShowingError() { ++instance().m_showingError; }
+        ~ShowingError() { --instance().m_showingError; }
+        ShowingError(const ShowingError&) = delete;
+        ShowingError& operator=(const ShowingError&) = delete;
+    };
 
 private:
     Application() = default;
     QPointer<QWidget> m_mainWindow;
     ExceptionHook m_hook;
-    bool m_handling = false;
+    int m_showingError = 0;
+    // The event-loop levels at which the hook is running, innermost last.
+    std::vector<int> m_hookLevels;
 };
 
 // Runs an event handler: the silent abort is dropped, any other exception
