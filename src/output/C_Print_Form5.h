@@ -94,6 +94,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    // Rows a screen adds to the workbook of exportar_excel2 after the
+    // query's rows, from row `row` on (totals, for instance).
+    virtual void WriteLinhasFinais(xlsx::Worksheet& sheet, int row) {
+        Q_UNUSED(sheet);
+        Q_UNUSED(row);
+    }
+
 private:
     void ChamaVisualizaFilho(QObject* Sender);
     void ChamaImprimeFilho(QObject* Sender);

@@ -67,10 +67,12 @@ void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& cam
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int i = 0; i < fields; ++i) sheet.setText(0, i, Q_Registro->field(i).displayLabel());
-        for (int n = 0; !Q_Registro->eof(); ++n) {
+        int n = 0;
+        for (; !Q_Registro->eof(); ++n) {
             for (int i = 0; i < fields; ++i) writeField(sheet, n + 1, i, Q_Registro->field(i));
             Q_Registro->next();
         }
+        WriteLinhasFinais(sheet, n + 1);
         XLS.save(caminho);
         if (ui::messageBox(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
                            QStringLiteral(".:: Processo Concluído ::."), ui::Icon::Question,
