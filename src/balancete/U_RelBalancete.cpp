@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMarginsF>
 #include <QTimer>
+#include <cmath>
+#include <data/database.h>
 #include <ui/application.h>
 #include <ui/format.h>
 #include <ui/messages.h>
@@ -286,9 +288,6 @@ const struct {
                  "A company must be chosen!"}},
 };
 
-// The user of the session, as the report query names it.
-const QStringList kUsuario = {"SELECT /*PRG # 4417*/ TRIM(USER) USUARIO FROM DUAL"};
-
 // Amounts of the report in whole cents; the query's amounts have two decimals.
 qint64 cents(const QVariant& v) { return v.isNull() ? 0 : qint64(std::llround(v.toDouble() * 100)); }
 QString amountText(qint64 c) { return ui::formatFloat(double(std::llabs(c)) / 100, kAmountFormat); }
@@ -319,6 +318,7 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
                                       if (key == "CheckBox9") CheckBox9->setText(text);
                                   });
     if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
+    OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
     ppRelatorio.noPrinter = [this] {
         return ui::messageDlg(tr3("SemImpressora"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) ==
                ui::Button::Yes;
@@ -986,10 +986,9 @@ void TF_RelBalancete::setSummary(bool empty) {
     if (empty) {
         ppTituloSemContas->setCaption(Q_Relatorio.paramByName("P_TITULO").value().toString());
         ppReferenciaSemContas->setCaption(Q_Relatorio.paramByName("P_REFERENCIA").value().toString());
-        data::Query usuario;
-        usuario.setSql(kUsuario);
-        usuario.open();
-        ppUsuarioSemContas->setCaption(usuario.fieldByName("USUARIO").asString());
+        // The session's user, as USER names it in the report query.
+        ppUsuarioSemContas->setCaption(
+            QString::fromStdString(Q_Relatorio.database().connection().userName()).trimmed());
     }
 
     const bool totais = CheckBox9->isChecked();

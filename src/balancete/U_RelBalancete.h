@@ -165,7 +165,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void WriteLinhasFinais(xlsx::Worksheet& sheet, int row) override;
+
 
 private:
     void buildControls();
@@ -183,6 +183,8 @@ private:
     // Fills the summary band: the empty-report line, the totals, the
     // signatures below them; returns nothing, sets the band's height.
     void setSummary(bool empty);
+    // The totals as the workbook's last row.
+    void WriteLinhasFinais(xlsx::Worksheet& sheet, int row);
     QString tr3(const char* key) const;
 
     bool m_rangeMessageShown = false;
