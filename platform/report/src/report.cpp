@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "pdf_writer.h"
+
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -309,6 +311,12 @@ void Report::toPdf() {
     QSaveFile file(m_textFileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    if (const std::optional<QByteArray> pdf = writePdf(m_pages, m_documentName)) {
+        if (file.write(*pdf) != pdf->size() || !file.commit())
+            throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+        return;
+    }
+    // Pages this writer does not draw faithfully go through Qt's engine.
     QPdfWriter writer(&file);
     constexpr int kPdfDpi = 1200;
     writer.setResolution(kPdfDpi);
