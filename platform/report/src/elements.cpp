@@ -89,22 +89,40 @@ void TextElement::setFont(const QString& family, double pointSize, bool bold, bo
     m_font = f;
 }
 
-double TextElement::lineHeightMm() const {
-    return QFontMetricsF(m_font, &measureDevice()).lineSpacing() / measureDotsPerMm();
-}
+double TextElement::lineHeightMm() const { return fontMeasure(m_font).lineSpacingMm; }
 
 QStringList TextElement::lines() const {
     QString all = text();
-    all.replace("\r\n", "\n");
-    all.replace('\r', '\n');
-    const QStringList paragraphs = all.split('\n');
+    if (all.contains('\r')) {
+        all.replace("\r\n", "\n");
+        all.replace('\r', '\n');
+    }
+    QStringList paragraphs;
+    if (all.contains('\n'))
+        paragraphs = all.split('\n');
+    else
+        paragraphs << all;
     if (!m_wordWrap && !m_stretch) return paragraphs;
 
-    const double widthDots = rectMm().width() * measureDotsPerMm();
+    // A stretching text is broken for its height and again for its page:
+    // the same text in the same box breaks the same way.
+    const double widthMm = rectMm().width();
+    if (m_wrapped && m_wrappedText == all && m_wrappedWidth == widthMm && m_wrappedFont.isCopyOf(m_font))
+        return *m_wrapped;
+
+    const FontMeasure& measure = fontMeasure(m_font);
+    const double widthDots = widthMm * measureDotsPerMm();
     QStringList out;
     for (const QString& paragraph : paragraphs) {
         if (paragraph.isEmpty()) {
             out << QString();
+            continue;
+        }
+        // A paragraph well inside the width is one line without laying it out.
+        if (const auto width = quickWidthMm(measure, paragraph); width && *width < widthMm - 0.01) {
+            QString piece = paragraph;
+            while (piece.endsWith(' ')) piece.chop(1);
+            out << piece;
             continue;
         }
         QTextLayout layout(paragraph, m_font, &measureDevice());
@@ -121,6 +139,10 @@ QStringList TextElement::lines() const {
         }
         layout.endLayout();
     }
+    m_wrappedText = all;
+    m_wrappedWidth = widthMm;
+    m_wrappedFont = m_font;
+    m_wrapped = out;
     return out;
 }
 
@@ -132,7 +154,8 @@ double TextElement::printHeightMm() const {
 void TextElement::produce(const QPointF& origin, Page& page) const {
     if (!isVisible()) return;
     const QStringList all = lines();
-    const double lineHeight = lineHeightMm();
+    const FontMeasure& measure = fontMeasure(m_font);
+    const double lineHeight = measure.lineSpacingMm;
     qsizetype count = all.size();
     if (!m_stretch) {
         // A fixed box shows the lines that fit, and always the first one.
@@ -140,11 +163,14 @@ void TextElement::produce(const QPointF& origin, Page& page) const {
         count = std::min(count, std::max<qsizetype>(1, fit));
     }
     const QRectF box = rectMm().translated(origin);
-    const QFontMetricsF metrics(m_font, &measureDevice());
-    const double widthDots = box.width() * measureDotsPerMm();
     for (qsizetype i = 0; i < count; ++i) {
         if (all[i].isEmpty()) continue;
-        const bool clip = metrics.horizontalAdvance(all[i]) > widthDots;
+        // Only a width close to the box's is measured by shaping the text.
+        bool clip;
+        if (const auto width = quickWidthMm(measure, all[i]); width && std::abs(*width - box.width()) > 0.01)
+            clip = *width > box.width();
+        else
+            clip = measure.metrics.horizontalAdvance(all[i]) > box.width() * measureDotsPerMm();
         page.items.push_back(TextItem{QRectF(box.left(), box.top() + double(i) * lineHeight, box.width(), lineHeight),
                                       all[i], m_font, m_color, m_alignment, clip});
     }

@@ -115,12 +115,16 @@ private:
     }
 
     void place(const Band& band, double top) {
+        // The first of two passes only counts the pages.
+        if (r.m_twoPass && r.m_pass == 1) return;
         const QPointF origin(area().left(), top);
         for (const auto& e : band.elements()) e->produce(origin, pages.back());
     }
 
     void startPage() {
+        const std::size_t itemsBefore = pages.empty() ? 0 : pages.back().items.size();
         pages.push_back(Page{++r.m_currentPage, r.pageSizeMm(), {}});
+        pages.back().items.reserve(itemsBefore);
         emit r.statusChanged(QString(r.m_pass == 1 && r.m_twoPass ? "Calculando página %1" : "Gerando página %1")
                                  .arg(r.m_currentPage));
         y = area().top();

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 #include "report/page.h"
 
@@ -123,6 +124,11 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_wordWrap = false;
     bool m_stretch = false;
+    // The last text broken into lines, with its box's width and font.
+    mutable std::optional<QStringList> m_wrapped;
+    mutable QString m_wrappedText;
+    mutable double m_wrappedWidth = 0;
+    mutable QFont m_wrappedFont;
 };
 
 class Label : public TextElement {
