@@ -6,6 +6,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+#include <memory>
 #include <report/report.h>
 
 #include "fixtures.h"
@@ -194,7 +198,7 @@ TEST(ReportEngine, TextWiderThanItsBoxStaysInsideIt) {
     report.generate();
     ASSERT_EQ(report.pages().size(), 1u);
 
-    const double dpi = 200, dotsPerMm = dpi / kMmPerInch;
+    const double dpi = 300, dotsPerMm = dpi / kMmPerInch;
     const QImage page = renderPageImage(report.pages().front(), dpi);
     auto inkBetween = [&](double fromMm, double toMm, double topMm, double bottomMm) {
         for (int y = int(topMm * dotsPerMm); y < int(bottomMm * dotsPerMm); ++y)
@@ -206,4 +210,93 @@ TEST(ReportEngine, TextWiderThanItsBoxStaysInsideIt) {
     EXPECT_FALSE(inkBetween(40.3, 80, 4, 10));  // nothing past its right side
     EXPECT_TRUE(inkBetween(100, 110, 12, 16));
     EXPECT_FALSE(inkBetween(60, 99.7, 11, 17));  // nothing past a right-aligned box's left side
+}
+
+// The PDF is drawn by its own writer, not by the painter that draws the
+// screen pages: both must show the same page. Large accented letters (made
+// of several glyphs in the font), kerned and aligned texts, a text cut at
+// its box, colours, a line and a half-transparent picture, compared in
+// cells of 1 mm.
+TEST(ReportEngine, PdfPageLooksLikeTheScreenPage) {
+    Report report;
+    report.setPaperSizeMm({210, 120});
+    Band& header = report.header();
+    header.setHeightMm(100);
+    auto* accents = header.add<Label>("accents", "Ação Não Ç ÃÉ çõ");
+    accents->setFont("Arial", 28, true);
+    accents->setRectMm(5, 5, 190, 12);
+    auto* kerned = header.add<Label>("kerned", "AVATAR To WAVE");
+    kerned->setFont("Arial", 20);
+    kerned->setRectMm(20, 25, 170, 9);
+    kerned->setAlignment(Qt::AlignRight);
+    auto* centred = header.add<Label>("centred", "Referência: Março");
+    centred->setFont("Arial", 16, false, true);
+    centred->setRectMm(20, 40, 170, 8);
+    centred->setAlignment(Qt::AlignHCenter);
+    centred->setColor(Qt::red);
+    auto* cut = header.add<Label>("cut", "DESCRIÇÃO LONGA DEMAIS");
+    cut->setFont("Arial", 16);
+    cut->setRectMm(10, 55, 60, 8);
+    auto* line = header.add<Line>("line", 2);
+    line->setRectMm(0, 70, 190, 1);
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x / 5 + y / 5) % 2) picture.setPixel(x, y, qRgba(0, 0, 200, 255));
+    auto* image = header.add<Image>("image");
+    image->setImage(picture);
+    image->setRectMm(10, 80, 40, 20);
+
+    const QString path = scratchFile("looks.pdf");
+    report.setDeviceType(kPdfDevice);
+    report.setTextFileName(path);
+    ASSERT_TRUE(report.print());
+    ASSERT_EQ(report.pages().size(), 1u);
+    QString why;
+    EXPECT_TRUE(pdfread::crossReferenceIsExact(path, &why)) << why.toStdString();
+
+    const double dpi = 300, dotsPerMm = dpi / kMmPerInch;
+    const QImage screen = renderPageImage(report.pages().front(), dpi).convertToFormat(QImage::Format_RGB32);
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
+    ASSERT_TRUE(doc);
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    const poppler::image drawn = renderer.render_page(page.get(), dpi, dpi);
+    ASSERT_TRUE(drawn.is_valid());
+    const QImage pdf = QImage(reinterpret_cast<const uchar*>(drawn.const_data()), drawn.width(), drawn.height(),
+                              drawn.bytes_per_row(), QImage::Format_ARGB32)
+                           .convertToFormat(QImage::Format_RGB32);
+
+    // Mean darkness of each colour channel per cell; a missing accent or a
+    // shifted word moves a cell's mean by far more than the two renderers'
+    // antialiasing does.
+    const int cell = int(2 * dotsPerMm);
+    double worst = 0;
+    QString where;
+    int inked = 0;
+    for (int cy = 0; cy + cell <= std::min(screen.height(), pdf.height()); cy += cell)
+        for (int cx = 0; cx + cell <= std::min(screen.width(), pdf.width()); cx += cell) {
+            double sum[2][3] = {};
+            for (int y = cy; y < cy + cell; ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(pdf.constScanLine(y));
+                for (int x = cx; x < cx + cell; ++x) {
+                    sum[0][0] += 255 - qRed(a[x]), sum[0][1] += 255 - qGreen(a[x]), sum[0][2] += 255 - qBlue(a[x]);
+                    sum[1][0] += 255 - qRed(b[x]), sum[1][1] += 255 - qGreen(b[x]), sum[1][2] += 255 - qBlue(b[x]);
+                }
+            }
+            const double n = double(cell * cell);
+            if (sum[0][0] + sum[0][1] + sum[0][2] > 30 * n) ++inked;
+            for (int c = 0; c < 3; ++c) {
+                const double d = std::abs(sum[0][c] - sum[1][c]) / n;
+                if (d > worst) {
+                    worst = d;
+                    where = QString("%1 mm, %2 mm").arg(cx / dotsPerMm, 0, 'f', 0).arg(cy / dotsPerMm, 0, 'f', 0);
+                }
+            }
+        }
+    EXPECT_GT(inked, 60);
+    EXPECT_LT(worst, 60) << "at " << where.toStdString();
 }
