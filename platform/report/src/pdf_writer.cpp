@@ -14,6 +14,8 @@
 #include "measure.h"
 #include "truetype.h"
 
+#include <zlib.h>
+
 namespace report {
 
 namespace {
@@ -21,9 +23,9 @@ namespace {
 using pdf::TrueTypeFace;
 
 constexpr double kPointsPerMm = 72.0 / kMmPerInch;
-// Page streams are many and alike; a fast level keeps them small enough.
-constexpr int kStreamCompression = 1;
-constexpr int kFontCompression = 6;
+// Page streams are many and alike: a fast level keeps them small enough.
+constexpr int kFastCompression = 1;
+constexpr int kCompression = 6;
 
 // Numbers as PDF writes them: at most three decimals, no trailing zeros.
 void number(QByteArray& out, double v) {
@@ -52,10 +54,34 @@ void hex4(QByteArray& out, unsigned v) {
     out.append(b, 4);
 }
 
-QByteArray deflated(const QByteArray& data, int level) {
-    // qCompress puts the length before the zlib stream; FlateDecode wants the stream.
-    return qCompress(data, level).mid(4);
-}
+// One deflate stream per level, reset for each PDF stream: setting one up
+// costs more than compressing a page.
+class Deflater {
+public:
+    explicit Deflater(int level) { m_ok = deflateInit(&m_z, level) == Z_OK; }
+    ~Deflater() {
+        if (m_ok) deflateEnd(&m_z);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The zlib stream that FlateDecode reads.
+    QByteArray operator()(const QByteArray& data) {
+        if (!m_ok || deflateReset(&m_z) != Z_OK) throw std::bad_alloc();
+        QByteArray out(qsizetype(deflateBound(&m_z, uLong(data.size()))), Qt::Uninitialized);
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        m_z.avail_in = uInt(data.size());
+        m_z.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_z.avail_out = uInt(out.size());
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+        out.truncate(qsizetype(m_z.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
 
 QByteArray utf16Text(const QString& s) {
     QByteArray out = "<FEFF";
@@ -70,7 +96,7 @@ struct EmbeddedFont {
     std::shared_ptr<const TrueTypeFace> face;
     QByteArray resource;  // F1, F2...
     int type0 = 0;
-    std::map<std::uint16_t, QString> used;
+    std::vector<QString> used;  // by glyph: the text it stands for; empty when not drawn
 };
 
 // A QFont as drawn: its face and size, and where its baseline lies below
@@ -105,8 +131,8 @@ private:
         o += body;
         o += "\nendobj\n";
     }
-    void setStream(int number, const QByteArray& dictionary, const QByteArray& data, int compression) {
-        const QByteArray packed = deflated(data, compression);
+    void setStream(int number, const QByteArray& dictionary, const QByteArray& data, bool fast = false) {
+        const QByteArray packed = (fast ? m_fast : m_deflate)(data);
         QByteArray body = "<<";
         body += dictionary;
         body += " /Filter /FlateDecode /Length ";
@@ -126,6 +152,7 @@ private:
     QByteArray assemble(int root, int info) const;
 
     QString m_title;
+    Deflater m_fast{kFastCompression}, m_deflate{kCompression};
     std::vector<QByteArray> m_objects;
     int m_resources = 0;
     std::vector<std::unique_ptr<SizedFont>> m_sized;
@@ -221,8 +248,8 @@ bool Writer::text(QByteArray& out, const TextItem& item, double pageHeightPt) {
         m_glyphs.push_back(g);
         m_kerns.push_back(kern);
         width += face.advance(g) + kern;
-        auto used = embedded.used.find(g);
-        if (used == embedded.used.end()) embedded.used.emplace(g, s.mid(i, length));
+        if (g >= embedded.used.size()) embedded.used.resize(std::size_t(g) + 1);
+        if (embedded.used[g].isEmpty()) embedded.used[g] = s.mid(i, length);
         i += length - 1;
     }
 
@@ -328,11 +355,10 @@ bool Writer::image(QByteArray& out, const ImageItem& item, double pageHeightPt) 
         QByteArray dictionary = " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB";
         if (alpha) {
             const int smask = allocate();
-            setStream(smask, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray", mask,
-                      kFontCompression);
+            setStream(smask, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray", mask);
             dictionary += " /SMask " + QByteArray::number(smask) + " 0 R";
         }
-        setStream(e.object, dictionary, colours, kFontCompression);
+        setStream(e.object, dictionary, colours);
     }
     out += "q ";
     number(out, item.rect.width() * kPointsPerMm);
@@ -353,7 +379,8 @@ void Writer::writeFonts() {
         if (!e || !e->face) continue;
         const TrueTypeFace& face = *e->face;
         std::set<std::uint16_t> glyphs;
-        for (const auto& [g, text] : e->used) glyphs.insert(g);
+        for (std::size_t g = 0; g < e->used.size(); ++g)
+            if (!e->used[g].isEmpty()) glyphs.insert(std::uint16_t(g));
 
         // A subset's name carries a tag of six capitals made from what it holds.
         std::uint64_t hash = 1469598103934665603ull;
@@ -367,7 +394,7 @@ void Writer::writeFonts() {
         const double scale = 1000.0 / face.unitsPerEm();
         const int cid = allocate(), descriptor = allocate(), file = allocate(), toUnicode = allocate();
         const QByteArray program = face.subset(glyphs);
-        setStream(file, " /Length1 " + QByteArray::number(program.size()), program, kFontCompression);
+        setStream(file, " /Length1 " + QByteArray::number(program.size()), program);
 
         QByteArray d = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
         for (int i = 0; i < 4; ++i) {
@@ -406,22 +433,22 @@ void Writer::writeFonts() {
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
             "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-        auto it = e->used.begin();
-        while (it != e->used.end()) {
-            const std::size_t chunk = std::min<std::size_t>(100, std::size_t(std::distance(it, e->used.end())));
+        auto it = glyphs.begin();
+        while (it != glyphs.end()) {
+            const std::size_t chunk = std::min<std::size_t>(100, std::size_t(std::distance(it, glyphs.end())));
             integer(map, qsizetype(chunk));
             map += " beginbfchar\n";
             for (std::size_t k = 0; k < chunk; ++k, ++it) {
                 map += '<';
-                hex4(map, it->first);
+                hex4(map, *it);
                 map += "> <";
-                for (QChar ch : it->second) hex4(map, ch.unicode());
+                for (QChar ch : e->used[*it]) hex4(map, ch.unicode());
                 map += ">\n";
             }
             map += "endbfchar\n";
         }
         map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        setStream(toUnicode, QByteArray(), map, kFontCompression);
+        setStream(toUnicode, QByteArray(), map);
 
         QByteArray t = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
         integer(t, cid);
@@ -477,7 +504,7 @@ std::optional<QByteArray> Writer::run(const std::vector<Page>& pages) {
     QByteArray content;
     for (const Page& page : pages) {
         const double widthPt = page.size.width() * kPointsPerMm, heightPt = page.size.height() * kPointsPerMm;
-        content.clear();
+        content.resize(0);  // keeps its room for the next page
         content += "0 J\n";  // flat line ends, as the pages are drawn on screen
         m_font = nullptr;
         m_fillSet = m_strokeSet = false;
@@ -493,7 +520,7 @@ std::optional<QByteArray> Writer::run(const std::vector<Page>& pages) {
             if (!drawn) return std::nullopt;
         }
         const int pageObject = allocate(), contents = allocate();
-        setStream(contents, QByteArray(), content, kStreamCompression);
+        setStream(contents, QByteArray(), content, true);
         QByteArray p = "<< /Type /Page /Parent ";
         integer(p, pageTree);
         p += " 0 R /MediaBox [0 0 ";

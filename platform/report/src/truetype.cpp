@@ -137,6 +137,9 @@ std::shared_ptr<const TrueTypeFace> TrueTypeFace::load(const QRawFont& raw) {
             at += length;
         }
     }
+    f.m_kernsAfter.assign(std::size_t(f.m_glyphCount), false);
+    for (const auto& [pair, value] : f.m_kerning)
+        if (value != 0 && (pair >> 16) < std::uint32_t(f.m_glyphCount)) f.m_kernsAfter[pair >> 16] = true;
     f.m_latin.fill(-1);
     return face;
 }
@@ -173,7 +176,7 @@ int TrueTypeFace::advance(std::uint16_t glyph) const {
 }
 
 int TrueTypeFace::kerning(std::uint16_t left, std::uint16_t right) const {
-    if (m_kerning.empty()) return 0;
+    if (left >= m_kernsAfter.size() || !m_kernsAfter[left]) return 0;
     const auto it = m_kerning.find(std::uint32_t(left) << 16 | right);
     return it == m_kerning.end() ? 0 : it->second;
 }

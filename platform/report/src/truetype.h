@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace report::pdf {
 
@@ -53,6 +54,7 @@ private:
     std::array<int, 4> m_bbox{};
     double m_italicAngle = 0;
     std::unordered_map<std::uint32_t, std::int16_t> m_kerning;  // left << 16 | right
+    std::vector<bool> m_kernsAfter;  // by glyph: some pair starts with it
     mutable std::array<std::int32_t, 256> m_latin;  // -1 not looked up yet
     mutable QHash<char32_t, std::uint16_t> m_others;
 };
