@@ -167,6 +167,8 @@ NewDatabase::NewDatabase(const std::string& path) : m_path(path) {
         // Nothing to protect until the file is renamed into place.
         schema::exec(m_db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;");
         createSchema(m_db);
+        // Running balances are made once from all the monthly totals.
+        suspendRunningBalances(m_db);
         schema::exec(m_db, "BEGIN");
     } catch (...) {
         sqlite3_close(m_db);
@@ -184,6 +186,7 @@ NewDatabase::~NewDatabase() {
 }
 
 void NewDatabase::finish() {
+    rebuildRunningBalances(m_db);
     schema::exec(m_db, "COMMIT");
     // Statistics for the query planner, then a plain rollback-journal file
     // that can be copied as it is.

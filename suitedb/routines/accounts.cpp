@@ -2,6 +2,7 @@
 // chart of accounts, previous balances and released closings.
 #include "routines.h"
 
+#include "../schema/running_balance.h"
 #include "../schema/sqlite_util.h"
 #include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
@@ -53,6 +54,47 @@ Amount amountOf(const runtime::ExactSum& sum) {
     return a;
 }
 
+void fromMonthlyTotals(Context& c, const std::string& date, BalanceSet& set);
+
+// Every account's and branch's balance before `date` from the running
+// balances: for each account, its last row dated before `date` (found by
+// skipping from account to account along the table's key). False, leaving
+// `set` to be filled otherwise, when the running balances are not kept in
+// this file or one of them is not exact.
+bool fromRunningBalances(sqlite3* db, const std::string& date, BalanceSet& set) {
+    if (!running::ready(db)) return false;
+    schema::Query q(db, R"(WITH RECURSIVE ACCOUNT(ID) AS (
+                               SELECT min(CODIGO_CONTA_CONTABIL) FROM main."SUITE.SALDO_ACUMULADO"
+                               UNION ALL
+                               SELECT (SELECT min(CODIGO_CONTA_CONTABIL) FROM main."SUITE.SALDO_ACUMULADO"
+                                        WHERE CODIGO_CONTA_CONTABIL > ID)
+                                 FROM ACCOUNT WHERE ID IS NOT NULL)
+                           SELECT ID, (SELECT SALDOS FROM main."SUITE.SALDO_ACUMULADO"
+                                        WHERE CODIGO_CONTA_CONTABIL = ID AND DATA < ?1
+                                        ORDER BY DATA DESC LIMIT 1)
+                             FROM ACCOUNT WHERE ID IS NOT NULL)");
+    q.bind(1, date);
+    std::vector<running::Balance> balances;
+    while (q.step()) {
+        if (q.isNull(1)) continue;  // nothing before the date
+        const auto* json = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt(), 1));
+        if (!running::parse(std::string_view(json, std::size_t(sqlite3_column_bytes(q.stmt(), 1))), balances))
+            return false;
+        const std::int64_t account = q.integer(0);
+        for (const running::Balance& b : balances) {
+            if (!b.exact) return false;
+            Amount& a = set.values(account, b.branch + 1);
+            if (b.cents % 100 == 0) {
+                a.whole = b.cents / 100;
+            } else {
+                a.integral = false;
+                a.real = double(b.cents) / 100;
+            }
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) {
     auto& sets = c.balances;
     sets.erase(std::remove_if(sets.begin(), sets.end(), [&](const auto& s) { return !c.stillValid(s->stamp); }),
@@ -66,6 +108,16 @@ std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) 
     auto set = std::make_shared<BalanceSet>();
     set->stamp = c.stamp();
     set->date = date;
+    if (!fromRunningBalances(c.state->db, date, *set)) fromMonthlyTotals(c, date, *set);
+
+    if (sets.size() >= kCachedDates) sets.pop_back();
+    sets.insert(sets.begin(), set);
+    return set;
+}
+
+// Every account's and branch's balance before `date`, summed from the
+// monthly totals: the whole history, exactly, whatever the numbers are.
+void fromMonthlyTotals(Context& c, const std::string& date, BalanceSet& set) {
     BalanceTable<runtime::ExactSum> sums;
     schema::Query q(c.state->db, R"(SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, TOTAL_CREDITO
                                       FROM main."KORVA_FIS.SALDO_CONTA"
@@ -78,12 +130,8 @@ std::shared_ptr<BalanceSet> balancesBefore(Context& c, const std::string& date) 
         addAmount(s, q.value(3), -1);
     }
     sums.forEach([&](std::int64_t account, std::int64_t selector, const runtime::ExactSum& sum) {
-        set->values(account, selector) = amountOf(sum);
+        set.values(account, selector) = amountOf(sum);
     });
-
-    if (sets.size() >= kCachedDates) sets.pop_back();
-    sets.insert(sets.begin(), set);
-    return set;
 }
 
 void releaseSet(void* p) { delete static_cast<std::shared_ptr<BalanceSet>*>(p); }

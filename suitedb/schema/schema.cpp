@@ -3,7 +3,11 @@
 #include "suitedb/contract.h"
 
 #include "../routines/routines.h"
+#include "running_balance.h"
 #include "sqlite_util.h"
+
+#include <cstdio>
+#include <mutex>
 
 namespace suitedb {
 
@@ -229,9 +233,44 @@ CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_del AFTER DELETE ON main."KORVA_
 
 }  // namespace
 
+namespace {
+
+std::mutex& noticeMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&)>& noticeHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+void notice(const std::string& text) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(noticeMutex());
+        handler = noticeHandler();
+    }
+    if (handler)
+        handler(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+void setNoticeHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(noticeMutex());
+    noticeHandler() = std::move(handler);
+}
+
+void suspendRunningBalances(sqlite3* db) { running::suspend(db); }
+void rebuildRunningBalances(sqlite3* db) { running::rebuild(db); }
+
 void createSchema(sqlite3* db) {
     schema::Transaction tx(db);
     schema::exec(db, kPermanentSchema);
+    running::create(db);
     schema::Query insert(db, R"(INSERT INTO "KORVA.ERRO_TRADUCAO" (TRECHO, MENSAGEM) VALUES (?1, ?2))");
     for (const auto& m : kErrorMappings) insert.bind(1, m.fragment).bind(2, m.message).run();
     tx.commit();
@@ -242,6 +281,9 @@ void prepareConnection(sqlite3* db, SessionState& state) {
     packages::registerAll(db, state);  // the view and the triggers call its functions
     schema::exec(db, kSessionObjects);
     schema::exec(db, kChangeTriggers);
+    // A file made before running balances gets them once, by the first
+    // connection that may write it; until then balances are summed.
+    if (auto told = running::upgrade(db)) notice(*told);
 }
 
 }  // namespace suitedb
