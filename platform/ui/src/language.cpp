@@ -1,7 +1,11 @@
 #include "ui/language.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 namespace ui {
 
@@ -36,6 +40,28 @@ void LanguageDispatcher::attach(TranslationTable* table) {
 }
 
 void LanguageDispatcher::detach(TranslationTable* table) { m_tables.removeAll(table); }
+
+PlatformTexts::PlatformTexts() {
+    m_table.add("QtLocale", "pt_BR", "es", QString(), [this](const QString& locale) { install(locale); });
+}
+
+PlatformTexts::~PlatformTexts() { install(QString()); }
+
+void PlatformTexts::install(const QString& locale) {
+    if (locale == m_locale) return;
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    m_locale.clear();
+    if (locale.isEmpty()) return;
+    auto translator = std::make_unique<QTranslator>();
+    // "qt" is the catalogue of all of Qt's modules (qtbase and the rest).
+    if (!translator->load(QLocale(locale), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    if (!QCoreApplication::installTranslator(translator.get())) return;
+    m_translator = std::move(translator);
+    m_locale = locale;
+}
 
 bool Localizer::loadFromFile(const QString& path) {
     QFile file(path);

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QTranslator;
 
 namespace ui {
 
@@ -49,6 +52,31 @@ public:
 private:
     int m_active = 1;
     QList<TranslationTable*> m_tables;
+};
+
+// Qt's own texts (its file and print dialogs, standard buttons, the edit
+// menus of text fields) in the language of a language number: Qt's
+// catalogue for Brazilian Portuguese (1) or Spanish (2) is installed in the
+// application, none for English (3), Qt's own language. Attach table() to a
+// dispatcher to follow its language. What is installed is removed when the
+// object goes, so a library that is unloaded leaves no translator behind.
+class PlatformTexts {
+public:
+    PlatformTexts();
+    ~PlatformTexts();
+    PlatformTexts(const PlatformTexts&) = delete;
+    PlatformTexts& operator=(const PlatformTexts&) = delete;
+
+    TranslationTable& table() { return m_table; }
+    // The locale whose catalogue is installed ("pt_BR", "es"), empty for none.
+    QString installedLocale() const { return m_locale; }
+
+private:
+    void install(const QString& locale);
+
+    TranslationTable m_table;
+    std::unique_ptr<QTranslator> m_translator;
+    QString m_locale;
 };
 
 // Translates the grid pack's own texts from an optional file of languages.
