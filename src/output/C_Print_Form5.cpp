@@ -103,8 +103,8 @@ void TF_Print_Form5::buildTranslations() {
               QString::fromUtf8(b.hint[2]), [button](const QString& s) { button->setToolTip(s); });
     }
     // The standard message boxes: their captions and buttons. The original
-    // table left the platform's English texts in the Portuguese column and
-    // "OK" in the Spanish one; here each language reads its own.
+    // table left the platform's English texts in the Portuguese column; here
+    // Portuguese reads Portuguese.
     const char* messages[][4] = {
         {"Warning", "Aviso", "Advertencia", "Warning"},
         {"Error", "Erro", "Error", "Error"},
@@ -112,7 +112,7 @@ void TF_Print_Form5::buildTranslations() {
         {"Confirm", "Confirmação", "Confirmar", "Confirm"},
         {"Yes", "&Sim", "&Sí", "&Yes"},
         {"No", "&Não", "&No", "&No"},
-        {"OK", "OK", "Aceptar", "OK"},
+        {"OK", "OK", "OK", "OK"},
         {"Cancel", "Cancelar", "Cancelar", "Cancel"},
         {"Abort", "&Anular", "&Abortar", "&Abort"},
         {"Retry", "&Repetir", "&Reintente", "&Retry"},

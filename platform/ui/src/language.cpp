@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -26,6 +28,12 @@ QString TranslationTable::text(const QString& key, int language) const {
     return QString();
 }
 
+QStringList TranslationTable::keys() const {
+    QStringList out;
+    for (const Item& item : m_items) out << item.key;
+    return out;
+}
+
 LanguageDispatcher::LanguageDispatcher() = default;
 LanguageDispatcher::~LanguageDispatcher() = default;
 
@@ -42,7 +50,7 @@ void LanguageDispatcher::attach(TranslationTable* table) {
 void LanguageDispatcher::detach(TranslationTable* table) { m_tables.removeAll(table); }
 
 PlatformTexts::PlatformTexts() {
-    m_table.add("QtLocale", "pt_BR", "es", QString(), [this](const QString& locale) { install(locale); });
+    m_table.add("QtLocale", "pt_BR", "es", "en", [this](const QString& locale) { install(locale); });
 }
 
 PlatformTexts::~PlatformTexts() { install(QString()); }
@@ -53,14 +61,40 @@ void PlatformTexts::install(const QString& locale) {
         QCoreApplication::removeTranslator(m_translator.get());
         m_translator.reset();
     }
-    m_locale.clear();
-    if (locale.isEmpty()) return;
+    m_locale = locale;
+    if (locale.isEmpty()) {
+        if (m_hostLocale) QLocale::setDefault(*m_hostLocale);
+        m_hostLocale.reset();
+        return;
+    }
+    if (!m_hostLocale) m_hostLocale = std::make_unique<QLocale>();
+    QLocale::setDefault(QLocale(locale));
+    if (locale == "en") return;
     auto translator = std::make_unique<QTranslator>();
     // "qt" is the catalogue of all of Qt's modules (qtbase and the rest).
     if (!translator->load(QLocale(locale), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
     if (!QCoreApplication::installTranslator(translator.get())) return;
     m_translator = std::move(translator);
-    m_locale = locale;
+}
+
+namespace {
+
+// Qt 6 asks for these under a context of its own that its catalogues do not
+// carry yet; the file dialog's context has the same words.
+class FileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
+        if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
+        return QFileIconProvider::type(info);
+    }
+};
+
+}  // namespace
+
+void translateFileTypes(QFileDialog* dialog) {
+    static FileTypes types;
+    dialog->setIconProvider(&types);
 }
 
 bool Localizer::loadFromFile(const QString& path) {

@@ -81,11 +81,6 @@ Button run(const QString& text, const QString& caption, Icon icon, std::initiali
     box.setObjectName("MessageBox");
     box.setWindowTitle(caption);
     box.setText(text);
-    // A box sizes itself by its text and buttons only; a long caption would
-    // be cut in its title bar.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(captionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (icon) {
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
     case Icon::Error: box.setIcon(QMessageBox::Critical); break;
@@ -104,6 +99,11 @@ Button run(const QString& text, const QString& caption, Icon icon, std::initiali
     for (Button preferred : {Button::Cancel, Button::No, Button::OK})
         for (auto& [pb, b] : made)
             if (b == preferred && !box.escapeButton()) box.setEscapeButton(pb);
+    // A box sizes itself by its text and buttons only; a long caption would
+    // be cut in its title bar. (Set last: setting the icon lays the box out anew.)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     for (auto& [pb, b] : made)
         if (box.clickedButton() == pb) return b;
