@@ -28,7 +28,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     setWindowTitle("Exportar");
     resize(489, 168);
 
-    B_Localiza->setText("&Salvar");
+    // Not "&Salvar": Alt+S is the Exit button's.
+    B_Localiza->setText("S&alvar");
     B_Localiza->setToolTip("Salvar");
     B_Localiza->setIcon(ui::glyph(ui::Glyph::Export));
     b_detalhe->hide();

@@ -1,6 +1,6 @@
 // The export dialog, driven offscreen as a user would: it opens through the
 // report screen base's exportar_relatorio, the user picks a format, types
-// or chooses a path and presses "&Salvar"; the workbook and the PDF are
+// or chooses a path and presses "S&alvar"; the workbook and the PDF are
 // read back.
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -54,7 +54,7 @@ protected:
         EXPECT_EQ(F_RelatorioExportar, nullptr);
     }
 
-    // Picks the format, types the path and presses "&Salvar".
+    // Picks the format, types the path and presses "S&alvar".
     static void save(TF_RelatorioExportar* dialog, const QString& format, const QString& path) {
         dialog->cxComboFormaExportar->setCurrentIndex(dialog->cxComboFormaExportar->findText(format));
         dialog->caminho->clear();
@@ -79,7 +79,7 @@ TEST_F(ExportDialog, OpensOnExcelWithAnEmptyPathAndAccumulatesSheetsWithinOneOpe
         EXPECT_EQ(d->cxComboFormaExportar->count(), 2);
         EXPECT_EQ(d->cxComboFormaExportar->itemText(1), "PDF");
         EXPECT_TRUE(d->caminho->text().isEmpty());
-        EXPECT_EQ(d->B_Localiza->text(), "&Salvar");
+        EXPECT_EQ(d->B_Localiza->text(), "S&alvar");
         EXPECT_EQ(d->B_Localiza->toolTip(), "Salvar");
         EXPECT_FALSE(d->b_detalhe->isVisible() || d->b_imprime->isVisible() || d->b_grafico->isVisible());
         EXPECT_EQ(d->Label1->text(), "Formato");

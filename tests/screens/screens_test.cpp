@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QShortcutEvent>
 #include <QTabBar>
 #include <QTest>
 #include <fixtures.h>
@@ -94,6 +95,67 @@ bool neutral(const QString& text, int language) {
         {"OK", "PDF", "Zoom", "Excel", "Normal", "Local", "No", "Error"}, // Spanish
     };
     return same[language - 1].contains(text);
+}
+
+// Alt and the underlined letter of each control that has one.
+struct Accelerator {
+    QKeySequence keys;
+    QWidget* control;
+    QString text;
+};
+
+std::vector<Accelerator> acceleratorsOf(QWidget* window) {
+    std::vector<Accelerator> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) text = label->text();
+        if (auto* group = qobject_cast<QGroupBox*>(w); group && group->isCheckable()) text = group->title();
+        const QKeySequence keys = QKeySequence::mnemonic(text);
+        if (!keys.isEmpty()) out.push_back({keys, w, text});
+    }
+    return out;
+}
+
+// Records which control each shortcut event reaches, and keeps it from
+// acting (a pressed Exit would close the window under the test).
+class ShortcutCatcher : public QObject {
+public:
+    ShortcutCatcher() { qApp->installEventFilter(this); }
+    ~ShortcutCatcher() override { qApp->removeEventFilter(this); }
+    QList<QObject*> reached;
+    bool ambiguous = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        reached << watched;
+        ambiguous = ambiguous || static_cast<QShortcutEvent*>(event)->isAmbiguous();
+        return true;
+    }
+};
+
+void checkAccelerators(const QString& name, QWidget* window) {
+    SCOPED_TRACE(name.toStdString());
+    const std::vector<Accelerator> accelerators = acceleratorsOf(window);
+    std::map<QKeySequence, QString> taken;
+    for (const Accelerator& a : accelerators) {
+        const auto [there, isNew] = taken.emplace(a.keys, a.text);
+        EXPECT_TRUE(isNew) << a.keys.toString().toStdString() << " of \"" << a.text.toStdString()
+                           << "\" is also \"" << there->second.toStdString() << "\"";
+    }
+    for (const Accelerator& a : accelerators) {
+        SCOPED_TRACE(a.text.toStdString());
+        ShortcutCatcher catcher;
+        QWidget* focused = QApplication::focusWidget() && QApplication::focusWidget()->window() == window
+                               ? QApplication::focusWidget()
+                               : window;
+        const QKeyCombination combination = a.keys[0];
+        QTest::keyClick(focused, combination.key(), combination.keyboardModifiers());
+        EXPECT_EQ(catcher.reached, QList<QObject*>{a.control});
+        EXPECT_FALSE(catcher.ambiguous);
+    }
 }
 
 class Screens : public ::testing::Test {
@@ -245,5 +307,24 @@ TEST_F(Screens, PicturesInEveryLanguageAndNoEnglishInPortugueseOrSpanish) {
         // Qt's own texts (here its Save button) follow the language.
         const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
         EXPECT_EQ(save, language == 1 ? "Salvar" : language == 2 ? "Guardar" : "Save");
+    }
+}
+
+// Each window's accelerators are its own in each language, and pressing one
+// reaches its control, also in English where "Exit" took Export's letter.
+TEST_F(Screens, EveryAcceleratorReachesItsControlInEveryLanguage) {
+    for (int language : {1, 2, 3}) {
+        SCOPED_TRACE(languageFolder(language));
+        open(language);
+        int windows = 0;
+        visitAll([&](const QString& name, QWidget* window, Owner owner) {
+            // Qt's own dialogs take their letters from Qt's catalogues; a
+            // menu's letters act inside the open menu only.
+            if (owner == Owner::Qt || qobject_cast<QMenu*>(window)) return;
+            ++windows;
+            checkAccelerators(name, window);
+        });
+        EXPECT_EQ(windows, 7);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     }
 }
