@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QShortcutEvent>
 #include <QTabBar>
 #include <QTest>
@@ -327,4 +328,25 @@ TEST_F(Screens, EveryAcceleratorReachesItsControlInEveryLanguage) {
         EXPECT_EQ(windows, 7);
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     }
+}
+
+// The trial balance, the export dialog and the error dialog open in the
+// middle of the screen, not over the hidden window that owns them.
+TEST_F(Screens, TheScreensAndTheErrorDialogOpenCentred) {
+    open(1);
+    const auto centred = [](const QString& name, QWidget* window) {
+        SCOPED_TRACE(name.toStdString());
+        const QPoint middle = window->screen()->availableGeometry().center();
+        const QPoint centre = window->frameGeometry().center();
+        EXPECT_LE((centre - middle).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    };
+    centred("balancete", screen.get());
+    visitAll([&](const QString& name, QWidget* window, Owner) {
+        if (name == "exportar" || name == "erro") centred(name, window);
+    });
+    // Shown again, the error dialog is where it was.
+    F_Erro->move(F_Erro->pos() + QPoint(40, 30));
+    const QPoint moved = F_Erro->pos();
+    modal("erro", Owner::Module, [&](const QString&, QWidget* window, Owner) { EXPECT_EQ(window->pos(), moved); },
+          [&] { F_Erro->Translate(nullptr, std::runtime_error("ORA-01722: invalid number")); });
 }
