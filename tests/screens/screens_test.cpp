@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -242,6 +243,10 @@ protected:
             dialog->cxComboFormaExportar->setCurrentIndex(0);
             dialog->caminho->setText(QString::fromStdString(fixtures::scratchDir()) + "/balancete.xlsx");
             modal("exportacao-concluida", Owner::Module, visit, [&] { dialog->B_Localiza->click(); });
+            QFile::remove(exportedPdf());
+            dialog->cxComboFormaExportar->setCurrentIndex(1);
+            dialog->caminho->setText(QString(exportedPdf()).chopped(4));  // the dialog adds ".pdf"
+            modal("pdf-exportado", Owner::Module, visit, [&] { dialog->B_Localiza->click(); });
         });
 
         modal("visualizacao", Owner::Module, visit, [&] { screen->B_Visualiza->click(); }, [&](QWidget* w) {
@@ -256,6 +261,8 @@ protected:
               [&] { F_Erro->Translate(nullptr, std::runtime_error("ORA-01722: invalid number")); },
               [&](QWidget*) { menu("erro-menu", Owner::Module, visit, F_Erro->PopupMenu1, F_Erro->Memo1); });
     }
+
+    static QString exportedPdf() { return QString::fromStdString(fixtures::scratchDir()) + "/balancete.pdf"; }
 
     std::unique_ptr<HostSession> host;
     std::unique_ptr<TF_RelBalancete> screen;
@@ -303,7 +310,10 @@ TEST_F(Screens, PicturesInEveryLanguageAndNoEnglishInPortugueseOrSpanish) {
                 }
             }
         });
-        EXPECT_EQ(shots.size(), 12) << shots.join(", ").toStdString();
+        EXPECT_EQ(shots.size(), 13) << shots.join(", ").toStdString();
+        // The exported report is kept beside the pictures.
+        QFile::remove(folder + "/balancete.pdf");
+        EXPECT_TRUE(QFile::copy(exportedPdf(), folder + "/balancete.pdf"));
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
         // Qt's own texts (here its Save button) follow the language.
         const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
@@ -325,7 +335,7 @@ TEST_F(Screens, EveryAcceleratorReachesItsControlInEveryLanguage) {
             ++windows;
             checkAccelerators(name, window);
         });
-        EXPECT_EQ(windows, 7);
+        EXPECT_EQ(windows, 8);
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     }
 }
