@@ -295,6 +295,8 @@ TEST_F(Preview, AFailedRunShowsAndPrintsNoneOfThePreviousRunsPages) {
         EXPECT_EQ(f->ppViewer1->pageCount(), 0);
         EXPECT_EQ(f->ppViewer1->absolutePageNo(), 0);
         EXPECT_TRUE(f->ppViewer1->pageImage().isNull());
+        // Keys reach the window once it is the active one.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
 
         // Printing generates this run's pages: while that fails nothing is printed.
         QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
@@ -303,7 +305,11 @@ TEST_F(Preview, AFailedRunShowsAndPrintsNoneOfThePreviousRunsPages) {
         failing = false;
         QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
         EXPECT_GE(f->ppViewer1->pageCount(), 3);
-        EXPECT_EQ(pdfread::read(printed).pageCount, f->ppViewer1->pageCount());
+        // Never an exception out of this handler: Qt would end the program.
+        if (QFile::exists(printed))
+            EXPECT_EQ(pdfread::read(printed).pageCount, f->ppViewer1->pageCount());
+        else
+            ADD_FAILURE() << "nothing was printed";
         f->close();
     });
     TF_Print_Form5 screen;
