@@ -152,7 +152,7 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
         decimalArg(ctx, argv[1], y);
         if (y.isZero()) throw sql::Error(1476, "divisor is equal to zero");
         auto xi = x.toInt64(), yi = y.toInt64();
-        if (xi && yi && *xi % *yi == 0 && !(*xi == INT64_MIN && *yi == -1)) {
+        if (xi && yi && !(*xi == INT64_MIN && *yi == -1) && *xi % *yi == 0) {
             sqlite3_result_int64(ctx, *xi / *yi);
             return;
         }

@@ -38,6 +38,26 @@ const char* typeName(Kind k) {
     return "?";
 }
 
+// The value of a text of digits, saturated at a bound no row count reaches.
+long long wholeNumber(const std::string& digits) {
+    constexpr long long kBig = 1'000'000'000'000'000'000LL;
+    long long v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v >= kBig) return kBig;
+    }
+    return v;
+}
+
+// Parts joined by a binary operator as a balanced tree, so that SQLite's
+// parser nests logarithmically, however long the list.
+std::string balancedJoin(const std::vector<std::string>& parts, const std::string& op, std::size_t from,
+                         std::size_t to) {
+    if (to - from == 1) return parts[from];
+    std::size_t mid = from + (to - from) / 2;
+    return "(" + balancedJoin(parts, op, from, mid) + op + balancedJoin(parts, op, mid, to) + ")";
+}
+
 std::string dotted(const std::vector<std::string>& parts) {
     std::string r;
     for (const auto& p : parts) r += (r.empty() ? "" : ".") + p;
@@ -400,8 +420,14 @@ private:
         case Op::And:
         case Op::Or: {
             if (e.op == Op::Or) ++sc.orDepth;
+            struct Restore {
+                Scope& sc;
+                bool on;
+                ~Restore() {
+                    if (on) --sc.orDepth;
+                }
+            } restore{sc, e.op == Op::Or};
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
-            if (e.op == Op::Or) --sc.orDepth;
             return condition("(" + a.sql + (e.op == Op::And ? " AND " : " OR ") + b.sql + ")");
         }
         case Op::Not: return condition("(NOT " + expr(*e.args[0], sc).sql + ")");
@@ -527,23 +553,29 @@ private:
         return convert(v, Kind::Text);
     }
 
-    // Oracle's || skips nulls and yields null only when every part is empty.
+    // Oracle's || skips nulls, yields null only when every part is empty and
+    // refuses a result longer than a text can be (ora_concat). Long chains
+    // are split so that no call passes SQLite's limit on arguments.
     static Val concat(const std::vector<Val>& parts) {
-        std::string sql;
-        bool nonEmptyLiteral = false;
-        for (const Val& p : parts) {
-            if (!sql.empty()) sql += " || ";
-            if (p.literal) {
-                sql += p.sql;
-                nonEmptyLiteral = true;
-            } else if (p.typed || p.bind) {
-                sql += "COALESCE(" + p.sql + ", '')";
-            } else {
-                sql += "''";
-            }
-        }
+        std::vector<std::string> sqls;
+        for (const Val& p : parts)
+            if (p.typed || p.bind || p.literal) sqls.push_back(p.sql);
         Val v;
-        v.sql = nonEmptyLiteral ? "(" + sql + ")" : "NULLIF(" + sql + ", '')";
+        if (sqls.empty()) {
+            v.sql = "NULL";
+            return v;
+        }
+        constexpr std::size_t kChunk = 64;
+        while (sqls.size() > 1) {
+            std::vector<std::string> next;
+            for (std::size_t i = 0; i < sqls.size(); i += kChunk) {
+                std::string call = "ora_concat(";
+                for (std::size_t k = i; k < std::min(sqls.size(), i + kChunk); ++k) call += (k > i ? ", " : "") + sqls[k];
+                next.push_back(call + ")");
+            }
+            sqls = std::move(next);
+        }
+        v.sql = sqls[0].rfind("ora_concat(", 0) == 0 ? sqls[0] : "ora_concat(" + sqls[0] + ")";
         return v;
     }
 
@@ -1082,10 +1114,10 @@ private:
 
     static int positionOf(const Expr& e, const std::vector<ResultCol>& cols) {
         if (e.op == Op::Number && e.text.find_first_not_of("0123456789") == std::string::npos) {
-            int pos = std::stoi(e.text);
-            if (pos < 1 || pos > int(cols.size()))
+            long long pos = wholeNumber(e.text);
+            if (pos < 1 || pos > (long long)cols.size())
                 throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            return pos;
+            return int(pos);
         }
         if (e.op == Op::Name && e.parts.size() == 1) {
             for (std::size_t c = 0; c < cols.size(); ++c)
@@ -1184,7 +1216,7 @@ private:
         if (!(left ? true : isRownum(*e.args[1])) || other.op != Op::Number ||
             other.text.find_first_not_of("0123456789") != std::string::npos)
             unimplemented("ROWNUM compared with anything but a whole number");
-        long long k = std::stoll(other.text);
+        long long k = wholeNumber(other.text);
         std::string op = e.text;
         if (!left) {  // k op ROWNUM -> ROWNUM op' k
             if (op == "<") op = ">";
@@ -1291,9 +1323,10 @@ private:
                 int pos = 0;
                 const Expr& x = *item.expr;
                 if (x.op == Op::Number && x.text.find_first_not_of("0123456789") == std::string::npos) {
-                    pos = std::stoi(x.text);
-                    if (pos < 1 || pos > int(out.cols.size()))
+                    long long p = wholeNumber(x.text);
+                    if (p < 1 || p > (long long)out.cols.size())
                         throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
+                    pos = int(p);
                 } else if (x.op == Op::Name && x.parts.size() == 1) {
                     for (std::size_t k = 0; k < b.items.size() && !pos; ++k)
                         if (b.items[k].hasAlias && b.items[k].alias == x.parts[0]) pos = itemPosition[k];

@@ -75,13 +75,18 @@ struct Stmt3 {
 Error::Error(int code, const std::string& text) : std::runtime_error(oraText(code, text)), m_code(code) {}
 
 const CatalogTable* Catalog::find(const std::string& name) const {
-    if (m_access == Access::User && upperAscii(name).rfind("SUITE.", 0) == 0) return nullptr;
+    // The suite's tables are all named SCHEMA.NAME; anything else (SQLite's
+    // catalog, the engine's change counter) belongs to the database.
+    if (m_access == Access::User &&
+        (upperAscii(name).rfind("SUITE.", 0) == 0 || name.find('.') == std::string::npos))
+        return nullptr;
     auto it = m_tables.find(name);
     if (it != m_tables.end()) return it->second.get();
     std::unique_ptr<CatalogTable> table;
-    // Temp first, as SQLite resolves an unqualified name; names match exactly.
-    for (const char* schema : {"temp", "main"}) {
-        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : "main.sqlite_master";
+    // Temp first, as SQLite resolves an unqualified name, then main, then the
+    // connection's session tables; names match exactly.
+    for (const char* schema : {"temp", "main", "session"}) {
+        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : std::string(schema) + ".sqlite_master";
         Stmt3 exists(m_db, ("SELECT 1 FROM " + master + " WHERE name = ?1 AND type IN ('table', 'view')").c_str());
         if (!exists.s) continue;
         sqlite3_bind_text(exists.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);

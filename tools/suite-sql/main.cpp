@@ -109,13 +109,33 @@ std::string firstKeyword(const std::string& s) {
     return upper(s.substr(i, j - i));
 }
 
+// Whether `s` holds more than blanks and complete comments. A comment left
+// open counts: the statement is run and its error reported, never dropped.
+bool hasStatement(const std::string& s) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+        if (i >= s.size()) return false;
+        if (s.compare(i, 2, "--") == 0) {
+            i = s.find('\n', i);
+            if (i == std::string::npos) return false;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            i = s.find("*/", i + 2);
+            if (i == std::string::npos) return true;
+            i += 2;
+        } else {
+            return true;
+        }
+    }
+}
+
 // Statements as SQL*Plus separates them: a ';' ending a line ends a
 // statement; a BEGIN or DECLARE block ends at a line holding only '/'.
 std::vector<std::string> splitStatements(const std::string& input) {
     std::vector<std::string> out;
     std::string buffer;
     auto flush = [&] {
-        if (!firstKeyword(buffer).empty()) out.push_back(buffer);
+        if (hasStatement(buffer)) out.push_back(buffer);
         buffer.clear();
     };
     std::istringstream in(input);

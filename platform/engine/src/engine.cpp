@@ -67,7 +67,18 @@ Error databaseError(sqlite3* db, int rc) {
     case SQLITE_CONSTRAINT_CHECK: return Error("ORA-02290: check constraint violated (" + msg + ")", 2290);
     default: break;
     }
+    // SQLite's own limits on what one statement holds, met only by
+    // statements far beyond any the suite sends.
+    if (msg.find("parser stack overflow") != std::string::npos || msg.find("Expression tree is too large") != std::string::npos ||
+        msg.find("too many terms in compound SELECT") != std::string::npos ||
+        msg.find("too many arguments on function") != std::string::npos ||
+        msg.find("at most 64 tables in a join") != std::string::npos ||
+        msg.find("too many FROM clause terms") != std::string::npos)
+        return Error("ORA-03095: expression level is too deep (" + msg + ")", 3095);
     switch (rc & 0xFF) {
+    case SQLITE_TOOBIG: return Error("ORA-01489: result of string concatenation is too long", 1489);
+    case SQLITE_MISMATCH:
+        return Error("ORA-01438: value larger than specified precision allowed for this column", 1438);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return Error("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired", 54);
@@ -80,6 +91,22 @@ Error databaseError(sqlite3* db, int rc) {
 }
 
 Error translated(const suitedb::sql::Error& e) { return Error(e.what(), e.code()); }
+
+// Runs `f`, turning whatever it throws into the engine's Oracle errors.
+template <class F>
+auto oracleErrors(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Error&) {
+        throw;
+    } catch (const suitedb::sql::Error& e) {
+        throw translated(e);
+    } catch (const std::bad_alloc&) {
+        throw Error("ORA-04030: out of process memory", 4030);
+    } catch (const std::exception& e) {
+        throw Error(std::string("ORA-00600: internal error code, arguments: [engine], [") + e.what() + "]", 600);
+    }
+}
 
 }  // namespace
 
@@ -230,9 +257,34 @@ Handle Session::open(const std::vector<std::string>& parameters) {
 
 Handle Session::openLocal(const std::string& path) { return d->connect(*this, path, "SYS", nullptr); }
 
+namespace {
+
+// Whether `path` is an existing suite database, found without writing to it.
+bool isSuiteDatabase(const std::string& path) {
+    sqlite3* probe = nullptr;
+    bool suite = false;
+    if (sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(probe,
+                               "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name IN "
+                               "('SUITE.USERS', 'SUITE.ROLES', 'KORVA_FIS.EMPRESA')",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            suite = sqlite3_column_int(st, 0) == 3;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(probe);
+    return suite;
+}
+
+}  // namespace
+
 Handle SessionImpl::connect(Session& session, const std::string& path, const std::string& user,
                             const std::string* password) {
     if (path.empty()) throw Error("ORA-12162: TNS:net service name is incorrectly specified", 12162);
+    // A file that is not a suite database is left exactly as it was: it is
+    // looked at read-only first, and a missing file is never created.
+    if (!isSuiteDatabase(path)) throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     auto impl = std::make_unique<ConnectionImpl>();
     Core& core = *impl->core;
     // One thread at a time per connection: no per-call locking.
@@ -243,11 +295,14 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
     try {
         sqlite3_busy_timeout(core.db, 10000);
         sqlite3_extended_result_codes(core.db, 1);
+        // No value grows past this: a runaway text or blob is refused.
+        sqlite3_limit(core.db, SQLITE_LIMIT_LENGTH, 64 << 20);
         core.exec("PRAGMA journal_mode=WAL");
         core.exec("PRAGMA case_sensitive_like=ON");
-        // Session tables hold the host's connection parameters: keep them
-        // in memory, never in a temporary file.
-        core.exec("PRAGMA temp_store=MEMORY");
+        // Large sorts spill to temporary files (private, deleted on open);
+        // the session tables, which hold the host's connection parameters,
+        // live in an in-memory database of their own (prepareConnection).
+        core.exec("PRAGMA temp_store=FILE");
         core.state.db = core.db;
         suitedb::runtime::registerRuntime(core.db, &core.state);
         if (password && !suitedb::checkLogin(core.db, user, *password))
@@ -444,11 +499,7 @@ public:
             if (!bound[i]) throw Error("ORA-01008: not all variables bound", 1008);
         std::vector<suitedb::Kind> kinds;
         for (const Value& v : values) kinds.push_back(kindOf(v));
-        try {
-            translation = c.translator->translate(sql, kinds);
-        } catch (const suitedb::sql::Error& e) {
-            throw translated(e);
-        }
+        translation = oracleErrors([&] { return c.translator->translate(sql, kinds); });
         setColumns();
         if (preparedFor != translation.get()) {
             finalize();
@@ -547,11 +598,7 @@ Statement::Statement(Connection& connection, std::string_view sql) : d(std::make
     d->core = connection.d->core;
     Core& c = d->live();
     d->sql = std::string(sql);
-    try {
-        d->translation = c.translator->translate(sql);
-    } catch (const suitedb::sql::Error& e) {
-        throw translated(e);
-    }
+    d->translation = oracleErrors([&] { return c.translator->translate(sql); });
     d->names = d->translation->paramNames;
     d->values.assign(d->names.size(), Value());
     d->bound.assign(d->names.size(), false);
@@ -578,7 +625,9 @@ void Statement::clearBindings() {
     d->bound.assign(d->names.size(), false);
 }
 
-void Statement::execute() { d->execute(); }
+void Statement::execute() {
+    oracleErrors([&] { d->execute(); });
+}
 bool Statement::isQuery() const { return d->translation->type == Translation::Type::Query; }
 int Statement::columnCount() const { return int(d->columns.size()); }
 
@@ -587,7 +636,9 @@ const Column& Statement::column(int index) const {
     return d->columns[std::size_t(index)];
 }
 
-bool Statement::next() { return d->next(); }
+bool Statement::next() {
+    return oracleErrors([&] { return d->next(); });
+}
 
 const Value& Statement::value(int index) const {
     if (index < 0 || index >= int(d->row.size())) throw Error("no current row or column index out of range");
