@@ -2,6 +2,7 @@
 #include "routines.h"
 
 #include "../schema/sqlite_util.h"
+#include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
 
 #include <cctype>
@@ -163,6 +164,9 @@ double numberArg(const SessionState& state, sqlite3_value* v) {
         if (auto d = runtime::textToNumber(text, state.decimalSeparator)) return d->toDouble();
         break;
     }
+    case SQLITE_BLOB:
+        if (auto d = Decimal::fromBlob(sqlite3_value_blob(v), std::size_t(sqlite3_value_bytes(v)))) return d->toDouble();
+        break;
     default:
         break;
     }
@@ -194,6 +198,17 @@ void resultNumber(sqlite3_context* ctx, double v) {
 }
 
 void resultAmount(sqlite3_context* ctx, const Amount& a) {
+    if (a.exact) {
+        const Decimal& d = *a.exact;
+        switch (d.storage()) {
+        case Decimal::Storage::Integer: return sqlite3_result_int64(ctx, *d.toInt64());
+        case Decimal::Storage::Real: return sqlite3_result_double(ctx, d.toDouble());
+        case Decimal::Storage::Blob: {
+            std::string b = d.blob();
+            return sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
     if (a.integral)
         sqlite3_result_int64(ctx, a.whole);
     else

@@ -521,7 +521,7 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
         dateArg(argv[0], d);
         Decimal n;
         decimalArg(ctx, argv[1], n);
-        auto months = roundDecimal(n, 0, true).toInt64();
+        auto months = n.abs().compare(Decimal::fromInt(200'000)) > 0 ? std::nullopt : n.rounded(0, true).toInt64();
         if (!months) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
         bool lastDay = d.day == daysInMonth(d.year, d.month);
         long long total = (long long)d.year * 12 + (d.month - 1) + *months;
@@ -576,8 +576,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const Decimal span = Decimal::fromInt(4'000'000);
         if (n.compare(span) > 0 || n.compare(span.negated()) < 0)
             throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
-        auto seconds = n.mul(Decimal::fromInt(86400));
-        auto s = seconds ? roundDecimal(*seconds, 0, false).toInt64() : std::nullopt;
+        auto s = n.mul(Decimal::fromInt(86400)).rounded(0, false).toInt64();
         if (!s) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
         DateTime r = fromSeconds(secondsOf(d) + *s);
         if (r.year < 1 || r.year > 9999) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");

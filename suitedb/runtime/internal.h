@@ -27,11 +27,19 @@ inline void resultText(sqlite3_context* ctx, const std::string& s) {
     else sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
-// A number in the storage convention: an integer when integral, else the
-// double whose shortest form is its value.
+// A number in the storage convention: an integer when integral and within
+// 64 bits, else the double whose shortest form is its value, else the blob
+// of decimal.h.
 inline void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
-    if (auto i = d.toInt64()) sqlite3_result_int64(ctx, *i);
-    else sqlite3_result_double(ctx, d.toDouble());
+    switch (d.storage()) {
+    case Decimal::Storage::Integer: sqlite3_result_int64(ctx, *d.toInt64()); break;
+    case Decimal::Storage::Real: sqlite3_result_double(ctx, d.toDouble()); break;
+    case Decimal::Storage::Blob: {
+        std::string b = d.blob();
+        sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
 }
 
 inline void resultError(sqlite3_context* ctx, const sql::Error& e) { sqlite3_result_error(ctx, e.what(), -1); }

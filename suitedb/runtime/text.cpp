@@ -132,7 +132,7 @@ std::int64_t intArg(sqlite3_context* ctx, sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
     Decimal d;
     decimalArg(ctx, v, d);
-    auto i = roundDecimal(d, 0, true).toInt64();
+    auto i = d.rounded(0, true).toInt64();
     if (!i) throw sql::Error(1428, "argument is out of range");
     return *i;
 }

@@ -2,6 +2,8 @@
 
 #include "lexer.h"
 
+#include "suitedb/decimal.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -75,7 +77,11 @@ struct Val {
     std::string sql;
     Kind type = Kind::Text;
     bool typed = true;      // false for NULL: takes the type its context needs
-    bool integral = false;  // integers only: native SQLite arithmetic is exact
+    bool integral = false;  // integers only
+    int digits = 0;         // integral: at most this many digits (0 when not known)
+    // Numbers: always stored as an SQLite integer or double, never as the
+    // blob of a wider decimal, so SQLite's own comparisons order it right.
+    bool narrow = false;
     bool column = false;    // a plain column reference
     bool literal = false;   // a non-null literal
     bool bind = false;      // a bind variable
@@ -198,6 +204,21 @@ private:
 
     std::string newAlias() { return "t" + std::to_string(++m_aliasCounter); }
 
+    // A table's column as a query sees it. A NUMBER of at most 15 digits, or
+    // an integer of at most 18, is never stored as a blob.
+    static ResultCol catalogColumn(const CatalogColumn& c) {
+        ResultCol r;
+        r.name = c.name;
+        r.type = c.type;
+        r.integral = c.integral;
+        r.typed = true;
+        if (c.type == Kind::Number && c.precision > 0) {
+            r.narrow = c.precision <= 15 || (c.integral && c.scale >= 0 && c.precision - c.scale <= 18);
+            if (c.integral && c.scale == 0) r.digits = c.precision;
+        }
+        return r;
+    }
+
     // --- conversions ---
 
     static Val convert(Val v, Kind to) {
@@ -258,6 +279,8 @@ private:
         v.sql = quoteIdent(s.sqlAlias) + "." + quoteIdent(s.sqlNames[index]);
         v.type = s.columns[index].type;
         v.integral = s.columns[index].integral;
+        v.digits = s.columns[index].digits;
+        v.narrow = s.columns[index].narrow || s.columns[index].type != Kind::Number;
         v.typed = s.columns[index].typed;
         v.column = true;
         return v;
@@ -321,6 +344,8 @@ private:
                 v.sql = "row_number() OVER ()";
                 v.type = Kind::Number;
                 v.integral = true;
+                v.narrow = true;
+                v.digits = 18;
                 return v;
             }
         }
@@ -357,14 +382,7 @@ private:
 
     Val expr(Expr& e, Scope& sc) {
         switch (e.op) {
-        case Op::Number: {
-            Val v;
-            v.type = Kind::Number;
-            v.literal = true;
-            v.integral = e.text.find_first_of(".eE") == std::string::npos && e.text.size() < 19;
-            v.sql = e.text[0] == '.' ? "0" + e.text : e.text;
-            return v;
-        }
+        case Op::Number: return numberLiteral(e.text, false);
         case Op::String: {
             Val v;
             v.sql = quoteText(e.text);
@@ -382,6 +400,7 @@ private:
             Val v;
             v.sql = "NULL";
             v.typed = false;
+            v.narrow = true;
             return v;
         }
         case Op::Bind: {
@@ -397,13 +416,17 @@ private:
         }
         case Op::Name: return resolveName(e, sc);
         case Op::Neg: {
+            if (e.args[0]->op == Op::Number) return numberLiteral(e.args[0]->text, true);
             Val a = expr(*e.args[0], sc);
             if (a.type == Kind::Date && a.typed) throw Error(932, "inconsistent datatypes: expected NUMBER got DATE");
             a = convert(a, Kind::Number);
             Val v;
             v.type = Kind::Number;
             v.integral = a.integral;
-            v.sql = "(-" + a.sql + ")";
+            v.digits = a.digits;
+            v.narrow = a.narrow;
+            // A negated 64-bit integer of at most 18 digits stays one.
+            v.sql = a.integral && a.digits > 0 && a.digits <= 18 ? "(-" + a.sql + ")" : "ora_neg(" + a.sql + ")";
             return v;
         }
         case Op::Arith: return arith(e, sc);
@@ -415,7 +438,7 @@ private:
         case Op::Compare: {
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
             unify(a, b);
-            return condition("(" + a.sql + " " + e.text + " " + b.sql + ")");
+            return condition(compare(a, e.text, b));
         }
         case Op::And:
         case Op::Or: {
@@ -441,6 +464,9 @@ private:
             unify(v, lo);
             unify(v, hi);
             unify(lo, hi);
+            if (needsExactOrder(v, lo) || needsExactOrder(v, hi))
+                return condition(std::string(e.negated ? "(NOT " : "(") + compare(v, ">=", lo) + " AND " +
+                                 compare(v, "<=", hi) + ")");
             return condition("(" + v.sql + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo.sql + " AND " + hi.sql +
                              ")");
         }
@@ -500,6 +526,8 @@ private:
             v.type = sub.cols[0].type;
             v.typed = sub.cols[0].typed;
             v.integral = sub.cols[0].integral;
+            v.digits = sub.cols[0].digits;
+            v.narrow = sub.cols[0].narrow;
             if (single) {
                 v.sql = "(" + sub.sql + ")";
             } else {
@@ -530,7 +558,51 @@ private:
         v.sql = std::move(sql);
         v.type = Kind::Number;
         v.integral = true;
+        v.digits = 1;
+        v.narrow = true;
         return v;
+    }
+
+    // A numeric literal, canonical: an integer as such, anything else as
+    // the exact value ora_num makes of its text (SQLite's own reading of a
+    // decimal is not always the nearest double).
+    static Val numberLiteral(const std::string& text, bool negate) {
+        std::optional<Decimal> d = Decimal::parse(text);
+        if (!d) throw Error(1722, "invalid number");
+        if (negate) d = d->negated();
+        Val v;
+        v.type = Kind::Number;
+        v.literal = true;
+        v.integral = d->isInteger();
+        Decimal::Storage storage = d->storage();
+        v.narrow = storage != Decimal::Storage::Blob;
+        if (storage == Decimal::Storage::Integer) {
+            v.sql = std::to_string(*d->toInt64());
+            v.digits = d->isZero() ? 1 : d->magnitude() + 1;
+            if (v.sql[0] == '-') v.sql = "(" + v.sql + ")";
+        } else {
+            v.sql = "ora_num('" + d->toScientific() + "')";
+        }
+        return v;
+    }
+
+    // Whether ordering a and b needs the exact comparison: a number that may
+    // be stored as a blob does not sort right against integers and doubles.
+    static bool needsExactOrder(const Val& a, const Val& b) {
+        bool numbers = (a.type == Kind::Number || !a.typed) && (b.type == Kind::Number || !b.typed) &&
+                       (a.typed || b.typed);
+        return numbers && !(a.narrow && b.narrow);
+    }
+
+    static std::string compare(const Val& a, const std::string& op, const Val& b) {
+        if (op != "=" && op != "<>" && needsExactOrder(a, b))
+            return "(ora_cmp(" + a.sql + ", " + b.sql + ") " + op + " 0)";
+        return "(" + a.sql + " " + op + " " + b.sql + ")";
+    }
+
+    // What ORDER BY, MIN and MAX sort a value by.
+    static std::string sortKey(const Val& v) {
+        return v.type == Kind::Number && v.typed && !v.narrow ? "ora_num_key(" + v.sql + ")" : v.sql;
     }
 
     // An aggregate without GROUP BY yields exactly one row.
@@ -613,8 +685,14 @@ private:
             return v;
         }
         v.integral = a.integral && b.integral;
-        if (v.integral) {
+        // SQLite's own integer arithmetic only while the result surely fits
+        // 64 bits (it would turn an overflow into an inexact double).
+        int digits = a.digits > 0 && b.digits > 0 ? (op == "*" ? a.digits + b.digits : std::max(a.digits, b.digits) + 1)
+                                                  : 0;
+        if (v.integral && digits > 0 && digits <= 18) {
             v.sql = "(" + a.sql + " " + op + " " + b.sql + ")";
+            v.digits = digits;
+            v.narrow = true;
         } else {
             const char* fn = op == "+" ? "ora_add(" : op == "-" ? "ora_sub(" : "ora_mul(";
             v.sql = fn + a.sql + ", " + b.sql + ")";
@@ -659,6 +737,7 @@ private:
         bool hasElse = e.hasElse;
         if (hasElse) elseVal = expr(*e.args.back(), sc);
         Val v = unifyResults(results, hasElse ? &elseVal : nullptr, &e);
+        if (!hasElse) v.digits = 0;
         std::string sql = "(CASE";
         for (std::size_t k = 0; k < conds.size(); ++k) sql += " WHEN " + conds[k] + " THEN " + results[k].sql;
         if (hasElse) sql += " ELSE " + elseVal.sql;
@@ -675,6 +754,7 @@ private:
         Val v;
         v.typed = false;
         v.integral = true;
+        v.narrow = true;
         for (Val* r : all)
             if (r->typed) {
                 v.type = r->type;
@@ -689,8 +769,13 @@ private:
                 *r = convert(*r, v.type);
             }
             if (r->typed && !r->integral) v.integral = false;
+            if (r->typed && !r->narrow) v.narrow = false;
+            if (r->typed) v.digits = std::max(v.digits, r->digits);
         }
+        for (Val* r : all)
+            if (r->typed && r->integral && r->digits == 0) v.digits = 0;
         if (!v.typed) v.integral = false;
+        if (!v.integral) v.digits = 0;
         return v;
     }
 
@@ -731,6 +816,8 @@ private:
             v.sql = name + "() " + window(*e.over, sc);
             v.type = Kind::Number;
             v.integral = true;
+            v.narrow = true;
+            v.digits = 18;
             return v;
         }
         if (e.over) unimplemented("OVER on " + name);
@@ -745,6 +832,8 @@ private:
             b = convert(b, t);
             Val v = fn("COALESCE", {a, b}, t, a.integral && b.integral);
             v.typed = a.typed || b.typed;
+            v.narrow = a.narrow && b.narrow;
+            v.digits = v.integral && a.digits && b.digits ? std::max(a.digits, b.digits) : 0;
             return v;
         }
         if (name == "NVL2") {
@@ -763,13 +852,18 @@ private:
             Val v = unifyResults(all, nullptr, nullptr);
             Val r = fn("COALESCE", all, v.type, v.integral);
             r.typed = v.typed;
+            r.narrow = v.narrow;
+            r.digits = v.digits;
             return r;
         }
         if (name == "NULLIF") {
             argCount(e, 2, 2);
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
             unify(a, b);
-            return fn("NULLIF", {a, b}, a.type, a.integral);
+            Val v = fn("NULLIF", {a, b}, a.type, a.integral);
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+            return v;
         }
         if (name == "DECODE") return decode(e, sc);
         if (name == "GREATEST" || name == "LEAST") {
@@ -777,13 +871,24 @@ private:
             std::vector<Val> all;
             for (auto& a : e.args) all.push_back(expr(*a, sc));
             Kind t = all[0].typed ? all[0].type : Kind::Text;
-            bool integral = true;
+            bool integral = true, narrow = true;
             for (Val& a : all) {
                 a = convert(a, t);
                 integral = integral && a.integral;
+                narrow = narrow && (a.narrow || !a.typed);
             }
             if (all.size() == 1) return all[0];
-            return fn(name == "GREATEST" ? "max" : "min", all, t, integral);
+            if (t == Kind::Number && !narrow) {
+                // Through the keys that order numbers of every stored form.
+                std::vector<Val> keys = all;
+                for (Val& k : keys) k.sql = "ora_num_key(" + k.sql + ")";
+                Val v = fn(name == "GREATEST" ? "max" : "min", keys, t, integral);
+                v.sql = "ora_num_from_key(" + v.sql + ")";
+                return v;
+            }
+            Val v = fn(name == "GREATEST" ? "max" : "min", all, t, integral);
+            v.narrow = true;
+            return v;
         }
         if (name == "TO_CHAR") {
             argCount(e, 1, 3);
@@ -836,28 +941,37 @@ private:
             }
             std::vector<Val> all = {convert(x, Kind::Number)};
             if (e.args.size() > 1) all.push_back(arg(e, 1, sc, Kind::Number));
-            return fn(name == "TRUNC" ? "ora_trunc" : "ora_round", all, Kind::Number, e.args.size() == 1);
+            Val v = fn(name == "TRUNC" ? "ora_trunc" : "ora_round", all, Kind::Number, e.args.size() == 1);
+            v.narrow = all[0].narrow;
+            return v;
         }
         if (name == "MOD") {
             argCount(e, 2, 2);
             Val a = arg(e, 0, sc, Kind::Number), b = arg(e, 1, sc, Kind::Number);
-            return fn("ora_mod", {a, b}, Kind::Number, a.integral && b.integral);
+            Val v = fn("ora_mod", {a, b}, Kind::Number, a.integral && b.integral);
+            v.narrow = v.integral && a.narrow && b.narrow;
+            return v;
         }
         if (name == "ABS") {
             argCount(e, 1, 1);
             Val a = arg(e, 0, sc, Kind::Number);
-            return fn("abs", {a}, Kind::Number, a.integral);
+            bool native = a.integral && a.digits > 0 && a.digits <= 18;
+            Val v = fn(native ? "abs" : "ora_abs", {a}, Kind::Number, a.integral);
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+            return v;
         }
         if (name == "SIGN") {
             argCount(e, 1, 1);
             Val a = arg(e, 0, sc, Kind::Number);
-            Val v = condition("(CASE WHEN " + a.sql + " > 0 THEN 1 WHEN " + a.sql + " < 0 THEN -1 WHEN " + a.sql +
-                              " = 0 THEN 0 END)");
-            return v;
+            return condition("ora_sign(" + a.sql + ")");
         }
         if (name == "FLOOR" || name == "CEIL") {
             argCount(e, 1, 1);
-            return fn(name == "FLOOR" ? "ora_floor" : "ora_ceil", {arg(e, 0, sc, Kind::Number)}, Kind::Number, true);
+            Val a = arg(e, 0, sc, Kind::Number);
+            Val v = fn(name == "FLOOR" ? "ora_floor" : "ora_ceil", {a}, Kind::Number, true);
+            v.narrow = a.narrow;
+            return v;
         }
         if (name == "UPPER" || name == "LOWER" || name == "INITCAP") {
             argCount(e, 1, 1);
@@ -866,7 +980,10 @@ private:
         }
         if (name == "LENGTH") {
             argCount(e, 1, 1);
-            return fn("length", {arg(e, 0, sc, Kind::Text)}, Kind::Number, true);
+            Val v = fn("length", {arg(e, 0, sc, Kind::Text)}, Kind::Number, true);
+            v.narrow = true;
+            v.digits = 10;
+            return v;
         }
         if (name == "SUBSTR") {
             argCount(e, 2, 3);
@@ -878,7 +995,10 @@ private:
             argCount(e, 2, 4);
             std::vector<Val> all = {arg(e, 0, sc, Kind::Text), arg(e, 1, sc, Kind::Text)};
             for (std::size_t i = 2; i < e.args.size(); ++i) all.push_back(arg(e, i, sc, Kind::Number));
-            return fn(all.size() == 2 ? "instr" : "ora_instr", all, Kind::Number, true);
+            Val v = fn(all.size() == 2 ? "instr" : "ora_instr", all, Kind::Number, true);
+            v.narrow = true;
+            v.digits = 10;
+            return v;
         }
         if (name == "REPLACE") {
             argCount(e, 2, 3);
@@ -941,13 +1061,16 @@ private:
         // Oracle gives a text result when the first one is NULL.
         v.type = results[0].typed ? results[0].type : Kind::Text;
         v.integral = results[0].integral;
+        v.narrow = true;
         for (Val& r : results) {
             r = convert(r, v.type);
             v.integral = v.integral && (r.integral || !r.typed);
+            v.narrow = v.narrow && (r.narrow || !r.typed);
         }
         if (hasDefault) {
             def = convert(def, v.type);
             v.integral = v.integral && (def.integral || !def.typed);
+            v.narrow = v.narrow && (def.narrow || !def.typed);
         }
         std::string sql = "(CASE";
         for (std::size_t k = 0; k < pairs; ++k) sql += " WHEN " + conds[k] + " THEN " + results[k].sql;
@@ -967,19 +1090,18 @@ private:
         if (e.over) {
             std::string argSql = "*";
             Val a;
+            bool keyed = false;
             if (!star) {
                 a = expr(*e.args[0], sc);
                 if (name == "SUM" || name == "AVG") a = convert(a, Kind::Number);
-                argSql = (e.distinct ? "DISTINCT " : "") + a.sql;
+                keyed = (name == "MIN" || name == "MAX") && sortKey(a) != a.sql;
+                argSql = (e.distinct ? "DISTINCT " : "") + (keyed ? sortKey(a) : a.sql);
             }
             std::string f = name == "SUM" ? "ora_sum" : name == "AVG" ? "ora_avg" : name == "COUNT" ? "count"
                                                                                                      : name == "MIN" ? "min" : "max";
             v.sql = f + "(" + argSql + ") " + window(*e.over, sc);
-            if (name == "MIN" || name == "MAX") {
-                v.type = a.type;
-                v.typed = a.typed;
-            }
-            v.integral = name == "COUNT" || ((name == "SUM" || name == "MIN" || name == "MAX") && a.integral);
+            if (keyed) v.sql = "ora_num_from_key(" + v.sql + ")";
+            aggregateType(v, name, a);
             return v;
         }
         if (sc.inAggregate) unimplemented("nested aggregate functions");
@@ -987,6 +1109,8 @@ private:
         if (star) {
             v.sql = "count(*)";
             v.integral = true;
+            v.narrow = true;
+            v.digits = 18;
             return v;
         }
         sc.inAggregate = true;
@@ -1009,7 +1133,8 @@ private:
         }
         if (a.typed && a.type == Kind::Binary) throw Error(932, "inconsistent datatypes: expected - got BLOB");
         if (name == "SUM" || name == "AVG") a = convert(a, Kind::Number);
-        std::string argSql = a.sql;
+        bool keyed = (name == "MIN" || name == "MAX") && sortKey(a) != a.sql;
+        std::string argSql = keyed ? sortKey(a) : a.sql;
         std::string f = name == "SUM" ? "ora_sum" : name == "AVG" ? "ora_avg" : name == "COUNT" ? "count"
                                                                                                  : name == "MIN" ? "min" : "max";
         if (!anchor.empty() && f == "ora_sum" && !e.distinct) {
@@ -1018,12 +1143,23 @@ private:
             if (!anchor.empty()) argSql = "CASE WHEN " + anchor + " IS NULL THEN " + argSql + " ELSE " + argSql + " END";
             v.sql = f + "(" + (e.distinct ? "DISTINCT " : "") + argSql + ")";
         }
+        if (keyed) v.sql = "ora_num_from_key(" + v.sql + ")";
+        aggregateType(v, name, a);
+        return v;
+    }
+
+    static void aggregateType(Val& v, const std::string& name, const Val& a) {
         if (name == "MIN" || name == "MAX") {
             v.type = a.type;
             v.typed = a.typed;
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+        }
+        if (name == "COUNT") {
+            v.narrow = true;
+            v.digits = 18;
         }
         v.integral = name == "COUNT" || ((name == "SUM" || name == "MIN" || name == "MAX") && a.integral);
-        return v;
     }
 
     std::string window(Window& w, Scope& sc) {
@@ -1036,7 +1172,7 @@ private:
             sql += w.partition.empty() ? "ORDER BY " : " ORDER BY ";
             for (std::size_t i = 0; i < w.order.size(); ++i) {
                 const Val key = expr(*w.order[i].expr, sc);
-                sql += (i ? ", " : "") + key.sql + orderSuffix(w.order[i], key.type);
+                sql += (i ? ", " : "") + sortKey(key) + orderSuffix(w.order[i], key.type);
             }
         }
         if (!w.frame.empty()) sql += " " + w.frame;
@@ -1082,10 +1218,14 @@ private:
                     col.type = other.type;
                     col.typed = true;
                     col.integral = other.integral;
+                    col.narrow = other.narrow;
+                    col.digits = other.digits;
                 } else if (col.type != other.type) {
                     throw Error(1790, "expression must have same datatype as corresponding expression");
                 } else {
                     col.integral = col.integral && other.integral;
+                    col.narrow = col.narrow && other.narrow;
+                    col.digits = col.digits && other.digits ? std::max(col.digits, other.digits) : 0;
                 }
             }
         }
@@ -1095,21 +1235,35 @@ private:
         }
         out.simple = outs.size() > 1 ? false : outs[0].simple;
         if (!q.orderBy.empty()) {
-            out.sql += " ORDER BY " + orderByPositions(q.orderBy, out.cols);
+            bool keyed = false;
+            std::string order = orderByPositions(q.orderBy, out.cols, keyed);
+            // A compound query sorts by its columns only: keys need a wrapper.
+            out.sql = keyed ? "SELECT * FROM (" + out.sql + ") ORDER BY " + order : out.sql + " ORDER BY " + order;
             out.simple = false;
         }
         return out;
     }
 
     // ORDER BY of a compound query, or over select-list items only.
-    static std::string orderByPositions(std::vector<OrderItem>& items, const std::vector<ResultCol>& cols) {
+    static std::string orderByPositions(std::vector<OrderItem>& items, const std::vector<ResultCol>& cols,
+                                        bool& keyed) {
         std::string sql;
         for (std::size_t i = 0; i < items.size(); ++i) {
             int pos = positionOf(*items[i].expr, cols);
             if (pos == 0) throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            sql += (i ? ", " : "") + std::to_string(pos) + orderSuffix(items[i], cols[std::size_t(pos - 1)].type);
+            const ResultCol& col = cols[std::size_t(pos - 1)];
+            std::string key = positionKey(pos, col);
+            keyed = keyed || key != std::to_string(pos);
+            sql += (i ? ", " : "") + key + orderSuffix(items[i], col.type);
         }
         return sql;
+    }
+
+    // What ORDER BY sorts the result column at `pos` by.
+    static std::string positionKey(int pos, const ResultCol& col) {
+        if (col.type == Kind::Number && col.typed && !col.narrow)
+            return "ora_num_key(\"c" + std::to_string(pos) + "\")";
+        return std::to_string(pos);
     }
 
     static int positionOf(const Expr& e, const std::vector<ResultCol>& cols) {
@@ -1171,7 +1325,7 @@ private:
                 if (!table) throw Error(942, "table or view does not exist: " + name);
                 ref.table = table->name;
                 for (const CatalogColumn& c : table->columns) {
-                    src->columns.push_back({c.name, c.type, c.integral, true});
+                    src->columns.push_back(catalogColumn(c));
                     src->sqlNames.push_back(c.name);
                 }
                 out.sql = quoteIdent(table->name) + " AS " + quoteIdent(src->sqlAlias);
@@ -1300,6 +1454,8 @@ private:
             col.type = v.type;
             col.typed = v.typed;
             col.integral = v.integral;
+            col.narrow = v.narrow || v.type != Kind::Number;
+            col.digits = v.digits;
             if (item.hasAlias) col.name = item.alias;
             else if (item.expr->op == Op::Name && v.column) col.name = item.expr->parts.back();
             else col.name = item.sourceName;
@@ -1337,12 +1493,12 @@ private:
                 std::string key;
                 Kind kind;
                 if (pos) {
-                    key = std::to_string(pos);
+                    key = positionKey(pos, out.cols[std::size_t(pos - 1)]);
                     kind = out.cols[std::size_t(pos - 1)].type;
                 } else {
                     orderOnPositions = false;
                     const Val v = expr(*item.expr, sc);
-                    key = v.sql;
+                    key = sortKey(v);
                     kind = v.type;
                 }
                 orderSql += (i ? ", " : "") + key + orderSuffix(item, kind);
@@ -1453,7 +1609,7 @@ private:
         src->schema = ref.nameParts.size() == 2 ? ref.nameParts[0] : "";
         src->sqlAlias = newAlias();
         for (const CatalogColumn& c : table->columns) {
-            src->columns.push_back({c.name, c.type, c.integral, true});
+            src->columns.push_back(catalogColumn(c));
             src->sqlNames.push_back(c.name);
         }
         sc.sources.push_back(src.get());
@@ -1476,8 +1632,15 @@ private:
             throw Error(932, std::string("inconsistent datatypes: expected BLOB got ") + typeName(v.type));
         Val r = convert(v, col.type);
         if (!r.typed && !r.bind) return r;
-        if (col.type == Kind::Number && col.scale >= 0 && !r.integral)
-            r.sql = "ora_round(" + r.sql + ", " + std::to_string(col.scale) + ")";
+        if (col.type == Kind::Number && (col.precision > 0 || col.scale >= 0)) {
+            // Rounded to the column's scale and refused (ORA-01438) past its
+            // precision, unless the value surely fits as it is.
+            int room = col.precision > 0 ? col.precision - std::max(col.scale, 0) : 0;
+            bool fits = r.integral && col.scale >= 0 && r.digits > 0 && (col.precision <= 0 || r.digits <= room);
+            if (!fits)
+                r.sql = "ora_store_num(" + r.sql + ", " + std::to_string(col.precision) + ", " +
+                        std::to_string(col.scale) + ")";
+        }
         if (col.type == Kind::Text && col.length > 0) {
             std::string name = "\"" + table + "\".\"" + col.name + "\"";
             auto dot = table.find('.');

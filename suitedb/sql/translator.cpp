@@ -47,15 +47,18 @@ void typeOf(const std::string& declared, CatalogColumn& c) {
     } else if (has("BLOB") || has("RAW") || has("BFILE")) {
         c.type = Kind::Binary;
     } else if (has("INT")) {
+        // Kept as SQLite integers (ids are the rowid): 18 digits.
         c.type = Kind::Number;
         c.integral = true;
+        c.precision = 18;
         c.scale = 0;
     } else if (has("NUM") || has("DEC") || has("FLOAT") || has("REAL") || has("DOUB")) {
         c.type = Kind::Number;
         // NUMBER(p) and NUMBER(p,0) hold integers only; NUMBER(p,s) keeps s decimals.
         if (!args.empty() && !has("FLOAT")) {
             c.scale = args.size() > 1 ? args[1] : 0;
-            c.integral = c.scale == 0;
+            c.integral = c.scale <= 0;
+            if (args[0] >= 1 && args[0] <= 38) c.precision = args[0];
         }
     } else {
         c.type = Kind::Text;

@@ -4,13 +4,11 @@
 //
 // Statements are split as SQL*Plus splits them and run in order on one
 // connection. A query prints a header line of its column names and then its
-// rows, tab-separated; null prints as nothing, numbers in plain notation, dates
+// rows, tab-separated; null prints as nothing, numbers exactly in plain notation, dates
 // as YYYY-MM-DD HH:MM:SS. The first error goes to standard error, status 1.
 // Without --user the file is opened as its owner, without a login.
 #include "engine/engine.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,12 +70,11 @@ Bind parseBind(const std::string& spec) {
         std::string v = value;
         for (char& c : v)
             if (c == ',') c = '.';
-        double d = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        // from_chars also reads "inf" and "nan", which no NUMBER holds.
-        if (ec != std::errc() || p != v.data() + v.size() || v.empty() || !std::isfinite(d))
+        try {
+            b.value = engine::Number::fromText(v);  // exact, every digit kept
+        } catch (const engine::Error&) {
             throw UsageError("not a number: " + value);
-        b.value = d;
+        }
     } else if (type == "date") {
         b.value = parseDate(value);
     } else if (type == "null") {
@@ -161,33 +158,10 @@ std::vector<std::string> splitStatements(const std::string& input) {
     return out;
 }
 
-std::string plainNumber(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    auto e = s.find('e');
-    if (e == std::string::npos) return s;
-    int exp = std::stoi(s.substr(e + 1));
-    std::string mant = s.substr(0, e);
-    bool neg = mant[0] == '-';
-    if (neg) mant.erase(0, 1);
-    std::string digits;
-    int point = int(mant.find('.'));
-    if (point < 0) point = int(mant.size());
-    for (char c : mant)
-        if (c != '.') digits += c;
-    int newPoint = point + exp;
-    std::string r;
-    if (newPoint <= 0) r = "0." + std::string(std::size_t(-newPoint), '0') + digits;
-    else if (newPoint >= int(digits.size())) r = digits + std::string(std::size_t(newPoint) - digits.size(), '0');
-    else r = digits.substr(0, std::size_t(newPoint)) + "." + digits.substr(std::size_t(newPoint));
-    return neg ? "-" + r : r;
-}
-
 std::string show(const engine::Value& v) {
     switch (v.type()) {
     case engine::Type::Null: return "";
-    case engine::Type::Number: return plainNumber(v.number());
+    case engine::Type::Number: return v.exactNumber().text();
     case engine::Type::Text: return v.text();
     case engine::Type::Date: {
         int y, mo, d, h, mi, s;

@@ -141,8 +141,29 @@ DateTime DateTime::now() {
     return fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+Number Number::fromText(std::string_view text) {
+    std::optional<suitedb::Decimal> d;
+    try {
+        d = suitedb::Decimal::parse(text);
+    } catch (const suitedb::sql::Error& e) {
+        throw translated(e);
+    }
+    if (!d) throw Error("ORA-01722: invalid number", 1722);
+    Number n(d->toDouble());
+    if (suitedb::Decimal::fromDouble(n.m_approx).compare(*d) != 0) n.m_exact = d->toString();
+    return n;
+}
+
+std::string Number::text() const {
+    return m_exact.empty() ? suitedb::Decimal::fromDouble(m_approx).toString() : m_exact;
+}
+
 double Value::number() const {
-    if (auto p = std::get_if<double>(&m_v)) return *p;
+    if (auto p = std::get_if<Number>(&m_v)) return p->toDouble();
+    throw Error("value is not a number");
+}
+const Number& Value::exactNumber() const {
+    if (auto p = std::get_if<Number>(&m_v)) return *p;
     throw Error("value is not a number");
 }
 const std::string& Value::text() const {
@@ -422,12 +443,20 @@ public:
                 switch (v.type()) {
                 case Type::Null: rc = sqlite3_bind_null(s, i); break;
                 case Type::Number: {
-                    double n = v.number();
-                    if (!std::isfinite(n)) throw Error("ORA-01722: invalid number", 1722);
-                    if (n == std::floor(n) && std::fabs(n) < 9007199254740992.0)
-                        rc = sqlite3_bind_int64(s, i, static_cast<sqlite3_int64>(n));
-                    else
-                        rc = sqlite3_bind_double(s, i, n);
+                    const Number& n = v.exactNumber();
+                    if (!std::isfinite(n.toDouble())) throw Error("ORA-01722: invalid number", 1722);
+                    // Stored as the database stores numbers (decimal.h).
+                    suitedb::Decimal d = n.fitsDouble() ? suitedb::Decimal::fromDouble(n.toDouble())
+                                                        : *suitedb::Decimal::parse(n.text());
+                    switch (d.storage()) {
+                    case suitedb::Decimal::Storage::Integer: rc = sqlite3_bind_int64(s, i, *d.toInt64()); break;
+                    case suitedb::Decimal::Storage::Real: rc = sqlite3_bind_double(s, i, d.toDouble()); break;
+                    case suitedb::Decimal::Storage::Blob: {
+                        std::string b = d.blob();
+                        rc = sqlite3_bind_blob(s, i, b.data(), int(b.size()), SQLITE_TRANSIENT);
+                        break;
+                    }
+                    }
                     break;
                 }
                 case Type::Text:
@@ -461,17 +490,25 @@ public:
         int t = sqlite3_column_type(s, i);
         if (t == SQLITE_NULL) return Value();
         switch (type) {
-        case Type::Number:
-            if (t == SQLITE_INTEGER) return Value(double(sqlite3_column_int64(s, i)));
+        case Type::Number: {
+            if (t == SQLITE_INTEGER) {
+                std::int64_t v = sqlite3_column_int64(s, i);
+                if (v >= -(std::int64_t(1) << 53) && v <= (std::int64_t(1) << 53)) return Value(double(v));
+                return Value(Number::fromText(std::to_string(v)));
+            }
             if (t == SQLITE_FLOAT) return Value(sqlite3_column_double(s, i));
+            std::optional<suitedb::Decimal> d;
             if (t == SQLITE_TEXT) {
                 std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-                auto d = suitedb::runtime::textToNumber(text, core->state.decimalSeparator);
+                d = suitedb::runtime::textToNumber(text, core->state.decimalSeparator);
                 if (!d) d = suitedb::Decimal::parse(text);
                 if (!d) throw Error("ORA-01722: invalid number", 1722);
-                return Value(d->toDouble());
+            } else {
+                d = suitedb::Decimal::fromBlob(sqlite3_column_blob(s, i), std::size_t(sqlite3_column_bytes(s, i)));
+                if (!d) throw Error("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", 932);
             }
-            throw Error("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", 932);
+            return Value(Number::fromText(d->toString()));
+        }
         case Type::Date: {
             std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
             auto d = suitedb::runtime::parseStored(text);
