@@ -1579,7 +1579,9 @@ private:
         if (!having.empty()) sql += " HAVING " + having;
         if (limit >= 0) {
             // Oracle numbers the rows before it sorts them.
-            sql += " LIMIT " + std::to_string(limit);
+            // OFFSET 0 keeps SQLite from merging this block into an enclosing one,
+            // which would number the rows after the enclosing ORDER BY.
+            sql += " LIMIT " + std::to_string(limit) + " OFFSET 0";
             if (!orderSql.empty()) {
                 if (!orderOnPositions) unimplemented("ROWNUM limit with ORDER BY on expressions");
                 sql = "SELECT * FROM (" + sql + ") ORDER BY " + orderSql;
