@@ -293,7 +293,9 @@ Decimal Decimal::fromDouble(double v) {
     if (!std::isfinite(v) || v == 0) return Decimal();
     if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) return fromInt(std::int64_t(v));
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest round-trip form
+    // The shortest digits that give v back; the plain overload may instead
+    // spell out a large double's exact binary value in fixed notation.
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     auto d = parse(std::string_view(buf, std::size_t(res.ptr - buf)));
     return d ? *d : Decimal();
 }
