@@ -88,6 +88,10 @@ TEST(Schema, SessionTablesArePrivateToEachConnection) {
         Connection later(path);
         EXPECT_EQ(later.value(count), "0") << table;
     }
+    // They hold the host's connection parameters: never in a file, while
+    // sorts may still spill to temporary files.
+    EXPECT_EQ(a.value("SELECT file FROM pragma_database_list WHERE name = 'session'"), "");
+    EXPECT_EQ(a.value("SELECT count(*) FROM session.sqlite_master WHERE name = 'KORVA.KORVA_SESSION'"), "1");
 }
 
 TEST(Schema, PermittedCompaniesFollowTheConnectedUser) {
