@@ -102,6 +102,16 @@ struct Scope {
     bool inAggregate = false;
     bool aggregateOwnRef = false;
     bool hasAggregate = false;
+    // While WHERE, ON or GROUP BY is translated: no aggregate belongs there.
+    bool noAggregates = false;
+};
+
+// Sets Scope::noAggregates for as long as it lives.
+struct NoAggregates {
+    Scope& sc;
+    bool saved;
+    explicit NoAggregates(Scope& s) : sc(s), saved(s.noAggregates) { sc.noAggregates = true; }
+    ~NoAggregates() { sc.noAggregates = saved; }
 };
 
 struct QueryOut {
@@ -600,6 +610,13 @@ private:
         return "(" + a.sql + " " + op + " " + b.sql + ")";
     }
 
+    // SQLite takes a whole number written in ORDER BY or GROUP BY as a
+    // column's position; Oracle, past the plain positions, as a constant.
+    static std::string constantKey(const Val& v, const std::string& key) {
+        return v.literal && v.type == Kind::Number ? "coalesce(" + key + ", NULL)" : key;
+    }
+    static std::string constantKey(const Val& v) { return constantKey(v, v.sql); }
+
     // What ORDER BY, MIN and MAX sort a value by.
     static std::string sortKey(const Val& v) {
         return v.type == Kind::Number && v.typed && !v.narrow ? "ora_num_key(" + v.sql + ")" : v.sql;
@@ -809,6 +826,7 @@ private:
         static const std::set<std::string, std::less<>> aggregates = {"SUM", "COUNT", "MIN", "MAX", "AVG"};
         static const std::set<std::string, std::less<>> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
         if (aggregates.count(name)) return aggregate(e, sc);
+        if (e.over && sc.noAggregates) throw Error(30483, "window  functions are not allowed here");
         if (ranking.count(name)) {
             if (!e.over) throw Error(30484, "missing OVER clause for this analytic function");
             argCount(e, 0, 0);
@@ -1087,6 +1105,7 @@ private:
         v.type = Kind::Number;
         bool star = e.args[0]->op == Op::Star;
         if (star && name != "COUNT") throw Error(936, "missing expression");
+        if (e.over && sc.noAggregates) throw Error(30483, "window  functions are not allowed here");
         if (e.over) {
             std::string argSql = "*";
             Val a;
@@ -1104,6 +1123,7 @@ private:
             aggregateType(v, name, a);
             return v;
         }
+        if (sc.noAggregates) throw Error(934, "group function is not allowed here");
         if (sc.inAggregate) unimplemented("nested aggregate functions");
         sc.hasAggregate = true;
         if (star) {
@@ -1297,7 +1317,10 @@ private:
             std::string type = ref.joinType == "CROSS" ? "CROSS JOIN" : ref.joinType == "INNER" ? "JOIN"
                                                                                                  : ref.joinType + " JOIN";
             out.sql = l.sql + " " + type + " " + r.sql;
-            if (ref.on) out.sql += " ON " + expr(*ref.on, sc).sql;
+            if (ref.on) {
+                NoAggregates guard(sc);
+                out.sql += " ON " + expr(*ref.on, sc).sql;
+            }
             return out;
         }
         auto src = std::make_unique<Source>();
@@ -1409,6 +1432,7 @@ private:
                 sc.refs = &c.refs;
                 sc.marked = &c.marked;
                 try {
+                    NoAggregates guard(sc);
                     c.sql = expr(*p, sc).sql;
                 } catch (...) {
                     sc.refs = nullptr;
@@ -1465,7 +1489,10 @@ private:
         sc.selectList = false;
 
         std::vector<std::string> groupBy;
-        for (auto& g : b.groupBy) groupBy.push_back(expr(*g, sc).sql);
+        for (auto& g : b.groupBy) {
+            NoAggregates guard(sc);
+            groupBy.push_back(constantKey(expr(*g, sc)));
+        }
         std::string having;
         if (b.having) having = expr(*b.having, sc).sql;
 
@@ -1498,7 +1525,7 @@ private:
                 } else {
                     orderOnPositions = false;
                     const Val v = expr(*item.expr, sc);
-                    key = sortKey(v);
+                    key = constantKey(v, sortKey(v));
                     kind = v.type;
                 }
                 orderSql += (i ? ", " : "") + key + orderSuffix(item, kind);

@@ -337,6 +337,13 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         {"selec 1 from dual", "", 900},
         {"select 1 from dual d x", "", 933},
         {"select grupo from t.grupo, t.item", "", 918},
+        // Aggregates and analytic functions have no place in WHERE or GROUP BY.
+        {"select count(*) from t.item where grupo = 1 / count(*)", "", 934},
+        {"select count(*) from t.item group by count(*)", "", 934},
+        {"select id from t.item where row_number() over (order by id) = 1", "", 30483},
+        // A number past the plain positions sorts or groups by a constant.
+        {"select count(*) from t.item order by -252", "4"},
+        {"select count(*) from t.item group by 1", "4"},
         // A lookup's title click on a column the statement does not have.
         {"SELECT * FROM (\nselect 1 a from dual\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"a\"", "",
          904},

@@ -75,6 +75,20 @@ Error databaseError(sqlite3* db, int rc) {
         msg.find("at most 64 tables in a join") != std::string::npos ||
         msg.find("too many FROM clause terms") != std::string::npos)
         return Error("ORA-03095: expression level is too deep (" + msg + ")", 3095);
+    // Refusals SQLite finds in a translated statement, as Oracle words them.
+    static const std::pair<const char*, Error (*)()> kRefusals[] = {
+        {"misuse of aggregate", [] { return Error("ORA-00934: group function is not allowed here", 934); }},
+        {"term out of range", [] {
+             return Error("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
+         }},
+        {"misuse of window function", [] { return Error("ORA-30483: window  functions are not allowed here", 30483); }},
+        {"ambiguous column name", [] { return Error("ORA-00918: column ambiguously defined", 918); }},
+        {"no such column", [] { return Error("ORA-00904: invalid identifier", 904); }},
+        {"no such table", [] { return Error("ORA-00942: table or view does not exist", 942); }},
+        {"wrong number of arguments", [] { return Error("ORA-00909: invalid number of arguments", 909); }},
+    };
+    for (const auto& [text, error] : kRefusals)
+        if (msg.find(text) != std::string::npos) return error();
     switch (rc & 0xFF) {
     case SQLITE_TOOBIG: return Error("ORA-01489: result of string concatenation is too long", 1489);
     case SQLITE_MISMATCH:
