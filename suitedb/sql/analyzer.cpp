@@ -82,6 +82,7 @@ struct Val {
     // Numbers: always stored as an SQLite integer or double, never as the
     // blob of a wider decimal, so SQLite's own comparisons order it right.
     bool narrow = false;
+    int maxChars = 0;       // text: at most this many characters (0 when not known)
     bool column = false;    // a plain column reference
     bool literal = false;   // a non-null literal
     bool bind = false;      // a bind variable
@@ -222,6 +223,7 @@ private:
         r.type = c.type;
         r.integral = c.integral;
         r.typed = true;
+        if (c.type == Kind::Text) r.maxChars = c.length;
         if (c.type == Kind::Number && c.precision > 0) {
             r.narrow = c.precision <= 15 || (c.integral && c.scale >= 0 && c.precision - c.scale <= 18);
             if (c.integral && c.scale == 0) r.digits = c.precision;
@@ -291,6 +293,7 @@ private:
         v.integral = s.columns[index].integral;
         v.digits = s.columns[index].digits;
         v.narrow = s.columns[index].narrow || s.columns[index].type != Kind::Number;
+        v.maxChars = s.columns[index].maxChars;
         v.typed = s.columns[index].typed;
         v.column = true;
         return v;
@@ -397,6 +400,7 @@ private:
             Val v;
             v.sql = quoteText(e.text);
             v.literal = true;
+            for (unsigned char c : e.text) v.maxChars += (c & 0xC0) != 0x80;
             return v;
         }
         case Op::DateLit: {
@@ -647,11 +651,29 @@ private:
     // are split so that no call passes SQLite's limit on arguments.
     static Val concat(const std::vector<Val>& parts) {
         std::vector<std::string> sqls;
-        for (const Val& p : parts)
-            if (p.typed || p.bind || p.literal) sqls.push_back(p.sql);
+        int bound = 0;
+        for (const Val& p : parts) {
+            if (!(p.typed || p.bind || p.literal)) continue;
+            sqls.push_back(p.sql);
+            bound = bound >= 0 && p.maxChars > 0 ? bound + p.maxChars : -1;
+        }
         Val v;
         if (sqls.empty()) {
             v.sql = "NULL";
+            return v;
+        }
+        if (bound > 0 && bound <= 4000) {
+            // Short enough whatever the values: SQLite's own || will do.
+            std::vector<std::string> pieces;
+            bool nonEmptyLiteral = false;
+            for (const Val& p : parts) {
+                if (!(p.typed || p.bind || p.literal)) continue;
+                nonEmptyLiteral = nonEmptyLiteral || p.literal;
+                pieces.push_back(p.literal ? p.sql : "COALESCE(" + p.sql + ", '')");
+            }
+            std::string sql = balancedJoin(pieces, " || ", 0, pieces.size());
+            v.sql = nonEmptyLiteral ? "(" + sql + ")" : "NULLIF(" + sql + ", '')";
+            v.maxChars = bound;
             return v;
         }
         constexpr std::size_t kChunk = 64;
@@ -1240,12 +1262,14 @@ private:
                     col.integral = other.integral;
                     col.narrow = other.narrow;
                     col.digits = other.digits;
+                    col.maxChars = other.maxChars;
                 } else if (col.type != other.type) {
                     throw Error(1790, "expression must have same datatype as corresponding expression");
                 } else {
                     col.integral = col.integral && other.integral;
                     col.narrow = col.narrow && other.narrow;
                     col.digits = col.digits && other.digits ? std::max(col.digits, other.digits) : 0;
+                    col.maxChars = col.maxChars && other.maxChars ? std::max(col.maxChars, other.maxChars) : 0;
                 }
             }
         }
@@ -1480,6 +1504,7 @@ private:
             col.integral = v.integral;
             col.narrow = v.narrow || v.type != Kind::Number;
             col.digits = v.digits;
+            col.maxChars = v.maxChars;
             if (item.hasAlias) col.name = item.alias;
             else if (item.expr->op == Op::Name && v.column) col.name = item.expr->parts.back();
             else col.name = item.sourceName;
