@@ -13,17 +13,13 @@
 #include <dlfcn.h>
 #include <engine/engine.h>
 
+#include "suite_host.h"
+
 namespace {
 
 using DBSyncFn = void (*)(void*, void*, void*);
 using OpenFn = void (*)(void*, unsigned char);
 using ExitFn = void (*)();
-
-void run(engine::Connection& c, const std::string& sql, std::initializer_list<std::pair<const char*, engine::Value>> binds = {}) {
-    engine::Statement st(c, sql);
-    for (const auto& [name, value] : binds) st.bind(name, value);
-    st.execute();
-}
 
 // Grabs the window the module shows into `file`, then closes it.
 void scheduleScreenshot(const QString& file) {
@@ -48,11 +44,13 @@ void scheduleScreenshot(const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("balancete-host");
+    // The options are read and answered before any window system is
+    // needed: --help and a mistake work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser cli;
     cli.setApplicationDescription("Opens the trial balance module against an embedded suite database.");
-    cli.addHelpOption();
+    const QCommandLineOption help({"h", "help"}, "Displays this help.");
     QCommandLineOption db("db", "Database file.", "file");
     QCommandLineOption user("user", "User name (default DEMO).", "name", "DEMO");
     QCommandLineOption password("password", "Password (default: $BALANCETE_DB_PASSWORD).", "password");
@@ -62,12 +60,37 @@ int main(int argc, char** argv) {
     QCommandLineOption library("library", "Module library (default: ../lib/libbalancete.so beside this program).",
                                "path");
     QCommandLineOption screenshot("screenshot", "Save a picture of the screen to a file and close it.", "png");
-    cli.addOptions({db, user, password, language, company, nonModal, library, screenshot});
-    cli.process(app);
+    cli.addOptions({help, db, user, password, language, company, nonModal, library, screenshot});
+    if (!cli.parse(arguments)) {
+        std::fprintf(stderr, "balancete-host: %s (see --help)\n", qPrintable(cli.errorText()));
+        return 2;
+    }
+    if (cli.isSet(help)) {
+        std::printf("%s", qPrintable(cli.helpText().replace("<executable_name>", "balancete-host")));
+        return 0;
+    }
+    if (!cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "balancete-host: unexpected argument \"%s\" (see --help)\n",
+                     qPrintable(cli.positionalArguments().constFirst()));
+        return 2;
+    }
     if (!cli.isSet(db)) {
         std::fprintf(stderr, "balancete-host: --db is required (see --help)\n");
         return 2;
     }
+    if (!QStringList{"1", "2", "3"}.contains(cli.value(language))) {
+        std::fprintf(stderr, "balancete-host: --language must be 1, 2 or 3\n");
+        return 2;
+    }
+    bool numeric = false;
+    const double companyCode = cli.value(company).toDouble(&numeric);
+    if (!numeric) {
+        std::fprintf(stderr, "balancete-host: --company must be a company code\n");
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("balancete-host");
     const QString dbFile = QFileInfo(cli.value(db)).absoluteFilePath();
     const QString pw = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
     const QString libPath = cli.isSet(library)
@@ -79,22 +102,8 @@ int main(int argc, char** argv) {
     void* module = nullptr;
     int status = 0;
     try {
-        handle = session.open({"SERVER NAME=" + dbFile.toStdString(), "USER NAME=" + cli.value(user).toStdString(),
-                               "PASSWORD=" + pw.toStdString()});
-        engine::Connection& c = session.adopt(handle);
-        run(c, "BEGIN KORVA.SET_NLS_PARAMETERS; END;");
-        run(c, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", cli.value(company).toDouble()}});
-
-        // The host's connection parameters, in its engine's vocabulary.
-        const std::vector<std::pair<std::string, std::string>> params{
-            {"SERVER NAME", dbFile.toStdString()},       {"USER NAME", cli.value(user).toStdString()},
-            {"PASSWORD", pw.toStdString()},              {"NET PROTOCOL", "TNS"},
-            {"OPEN MODE", "READ/WRITE"},                 {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
-            {"LANGUAGE", cli.value(language).toStdString()}, {"DEFAULT COMPANY", cli.value(company).toStdString()}};
-        double n = 0;
-        for (const auto& [name, value] : params)
-            run(c, "INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:name, :value, :n)",
-                {{"name", engine::Value("*BDE*" + name)}, {"value", engine::Value(value)}, {"n", ++n}});
+        handle = suitehost::openSession(session, {dbFile.toStdString(), cli.value(user).toStdString(),
+                                                  pw.toStdString(), cli.value(language).toStdString(), companyCode});
 
         module = dlopen(libPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) throw std::runtime_error(std::string("cannot load the module: ") + dlerror());

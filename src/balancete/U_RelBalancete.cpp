@@ -4,12 +4,15 @@
 #include <QKeyEvent>
 #include <QMarginsF>
 #include <QTimer>
+#include <cmath>
+#include <data/database.h>
 #include <ui/application.h>
 #include <ui/format.h>
 #include <ui/messages.h>
 
 #include "lookup/C_PesquisaGlobal5.h"
 #include "session/Settings.h"
+#include "session/U_Datamodule_Library.h"
 #include "session/U_KORVA.h"
 
 TF_RelBalancete* F_RelBalancete = nullptr;
@@ -189,7 +192,7 @@ const QStringList kRelatorio = {
     "                        NVL(SUM(S.VALOR_DEBITO), 0) VALOR_DEBITO,",
     "              NVL(SUM(S.VALOR_CREDITO), 0) VALOR_CREDITO,",
     "              NVL(SUM(S.MOVIMENTO), 0) MOVIMENTO,",
-    "              NVL(F.ATIVA,0) CONTA_ATIVA_F,",
+    "              MAX(NVL(F.ATIVA,0)) CONTA_ATIVA_F,",
     "              NVL(C.ATIVA,0) CONTA_ATIVA_C",
     "       FROM ( SELECT CODIGO_CONTA_CONTABIL,",
     "                     SUM(TOTAL_DEBITO) VALOR_DEBITO,",
@@ -228,7 +231,6 @@ const QStringList kRelatorio = {
     "                C.DESCRICAO,",
     "                C.CONTA,",
     "                C.CODIGO_CONTA_CONTABIL,",
-    "                NVL(F.ATIVA,0),",
     "                NVL(C.ATIVA,0)",
     ")",
     "WHERE  (((:P_SEM_MOVIMENTO = 'S') AND ( (ABS(SALDO_ANTERIOR_FILIAL + SALDO_ANTERIOR_MATRIZ) + ABS(VALOR_DEBITO) + ABS(VALOR_CREDITO)) <> 0))",
@@ -268,6 +270,29 @@ constexpr double k12pt = 5.027;
 
 const QString kAmountFormat = QStringLiteral(",0.00;,0.00;,0.00");
 
+// The screen's own texts: Portuguese, Spanish, English.
+const struct {
+    const char* key;
+    const char* texts[3];
+} kTextos[] = {
+    {"CheckBox9", {"Imprimir totais", "Imprimir totales", "Print totals"}},
+    {"Mes", {"Mês inválido: informe um mês de 1 a 12.", "Mes inválido: informe un mes de 1 a 12.",
+             "Invalid month: enter a month from 1 to 12."}},
+    {"Ano", {"Ano inválido: informe um ano de 1980 a 9999.", "Año inválido: informe un año de 1980 a 9999.",
+             "Invalid year: enter a year from 1980 to 9999."}},
+    {"SemImpressora",
+     {"Nenhuma impressora está disponível. Deseja escolher onde imprimir?",
+      "No hay ninguna impresora disponible. ¿Desea elegir dónde imprimir?",
+      "No printer is available. Do you want to choose where to print?"}},
+    {"Empresa", {"É necessário informar a empresa!", "¡Es necesario informar la empresa!",
+                 "A company must be chosen!"}},
+};
+
+// Amounts of the report in whole cents; the query's amounts have two decimals.
+qint64 cents(const QVariant& v) { return v.isNull() ? 0 : qint64(std::llround(v.toDouble() * 100)); }
+QString amountText(qint64 c) { return ui::formatFloat(double(std::llabs(c)) / 100, kAmountFormat); }
+QString mark(qint64 c) { return c > 0 ? "D" : c < 0 ? "C" : QString(); }
+
 }  // namespace
 
 double paginaBase() { return PaginaBase; }
@@ -287,6 +312,17 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
 
     buildControls();
     buildReport();
+    for (const auto& t : kTextos)
+        siLang_F_RelBalancete.add(t.key, QString::fromUtf8(t.texts[0]), QString::fromUtf8(t.texts[1]),
+                                  QString::fromUtf8(t.texts[2]), [this, key = QString(t.key)](const QString& text) {
+                                      if (key == "CheckBox9") CheckBox9->setText(text);
+                                  });
+    if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
+    OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
+    ppRelatorio.noPrinter = [this] {
+        return ui::messageDlg(tr3("SemImpressora"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) ==
+               ui::Button::Yes;
+    };
 
     setOnClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });
     B_Exportar->setVisible(true);
@@ -299,6 +335,7 @@ TF_RelBalancete::~TF_RelBalancete() {
     DBLookupComboBox1->blockSignals(true);
     MemoFilial->removeEventFilter(this);
     FormDestroy(this);
+    if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.detach(&siLang_F_RelBalancete);
     DBLookupComboBox1->setListSource(nullptr);
     if (F_RelBalancete == this) F_RelBalancete = nullptr;
 }
@@ -394,6 +431,8 @@ void TF_RelBalancete::buildControls() {
     NumEdit1->setVisible(false);
     CheckBox6 = check("CheckBox6", "Ocultar contas sem movimentação", 14, 74, true);
     CheckBox1 = check("CheckBox1", "Imprimir Assinaturas no final do relatório", 14, 98, false);
+    CheckBox9 = check("CheckBox9", "Imprimir totais", 310, 98, false);
+    CheckBox9->setFixedWidth(170);
     CheckBox5 = check("CheckBox5", "Desconsiderar movimento de encerramento do exercício", 14, 122, false);
     CheckBox5->setFixedWidth(460);
     CheckBox2 = check("CheckBox2", "Utilizar numeração de páginas do Diário Geral", 14, 146, false);
@@ -445,7 +484,7 @@ void TF_RelBalancete::buildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1}) w->setEnabled(false);
 
     const QWidget* order[] = {DBLookupComboBox1, MemoFilial, NumEdit3, NumEdit2, CheckBox8, Edit2, CheckBox4,
-                              NumEdit1, CheckBox6, CheckBox1, CheckBox5, CheckBox3, CheckBox2, RadioButton1,
+                              NumEdit1, CheckBox6, CheckBox1, CheckBox9, CheckBox5, CheckBox3, CheckBox2, RadioButton1,
                               RadioButton2, CheckBox7, RadioButton3, RadioButton4, Edit1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
@@ -457,6 +496,8 @@ void TF_RelBalancete::buildControls() {
     ui::on(CheckBox4, &QAbstractButton::toggled, [this] { CheckBox4Click(CheckBox4); });
     ui::on(CheckBox7, &QAbstractButton::toggled, [this] { CheckBox7Click(CheckBox7); });
     ui::on(CheckBox8, &QAbstractButton::toggled, [this] { CheckBox8Click(CheckBox8); });
+    for (TNumEdit* field : {NumEdit3, NumEdit2})
+        ui::on(field, &TNumEdit::outOfRange, [this, field] { showOutOfRange(field); });
 }
 
 void TF_RelBalancete::buildReport() {
@@ -496,6 +537,11 @@ void TF_RelBalancete::buildReport() {
     ppLabel23 = text(header.add<Label>("ppLabel23"), 11.906, 18.521, 83.079, k6pt, 6, false, true);
     ppDBText2 = text(header.add<DataText>("ppDBText2", &BDERelatorio, "P_REFERENCIA"), 0.794, 21.431, 188.119, k6pt, 6,
                      false, true);
+    // In place of the two row fields when no row comes back.
+    ppTituloSemContas = text(header.add<Label>("ppTituloSemContas"), 91.811, 8.731, 104.775, k12pt, 12, true, false,
+                             Qt::AlignRight);
+    ppReferenciaSemContas = text(header.add<Label>("ppReferenciaSemContas"), 0.794, 21.431, 188.119, k6pt, 6, false,
+                                 true);
     ppLabel25 = text(header.add<Label>("ppLabel25"), 1.852, 25.135, 188.913, 6.879, 7);
     ppLabel25->setColor(Qt::red);
     ppLabel25->setWordWrap(true);
@@ -537,6 +583,7 @@ void TF_RelBalancete::buildReport() {
     ppLabel16 = text(footer.add<Label>("ppLabel16", settings::makerCaption()), 0.265, 1.323, 26.374, k8pt, 8);
     ppLabel5 = text(footer.add<Label>("ppLabel5", "Usuário:"), 44.979, 1.323, 10.583, k8pt, 8);
     ppDBText5 = text(footer.add<DataText>("ppDBText5", &BDERelatorio, "USUARIO"), 56.092, 1.323, 42.863, k8pt, 8);
+    ppUsuarioSemContas = text(footer.add<Label>("ppUsuarioSemContas"), 56.092, 1.323, 42.863, k8pt, 8);
     ppLabel17 = text(footer.add<Label>("ppLabel17", "Emissão:"), 115.623, 1.323, 11.642, k8pt, 8);
     ppSystemVariable1 = text(footer.add<SystemVariable>("ppSystemVariable1", SystemVariable::Kind::PrintDateTime,
                                                         "dd/mm/yyyy hh:nn"),
@@ -558,6 +605,25 @@ void TF_RelBalancete::buildReport() {
     ppLine3 = line(summary.add<Line>("ppLine3"), 130.440, 6.350, 63.500);
     ppLabel11 = signature("ppLabel11", 130.440, 7.938);
     ppLabel12 = signature("ppLabel12", 130.440, 11.377);
+
+    // Placed by setSummary before each output, above the signatures.
+    ppLabelSemContas = text(summary.add<Label>("ppLabelSemContas",
+                                               "Nenhuma conta tem saldo ou movimento para as opções escolhidas."),
+                            8.731, 1.5, 185, k7pt, 7);
+    ppTotaisLinha = line(summary.add<Line>("ppTotaisLinha"), 0, 1.0);
+    ppTotaisTitulo = text(summary.add<Label>("ppTotaisTitulo", "Totais"), 38.629, 2.0, 60, k7pt, 7, true);
+    auto total = [&summary](const char* name, double left, double width) {
+        return text(summary.add<Label>(name), left, 2.0, width, k7pt, 7, true, false, Qt::AlignRight);
+    };
+    ppTotalSaldoAnterior = total("ppTotalSaldoAnterior", 120.413, 25.108);
+    ppTotalSiglaSaldoAnterior = total("ppTotalSiglaSaldoAnterior", 145.786, 2.646);
+    ppTotalMovimento = total("ppTotalMovimento", 144.754, 25.109);
+    ppTotalSiglaMovimento = total("ppTotalSiglaMovimento", 170.127, 2.381);
+    ppTotalSaldoAtual = total("ppTotalSaldoAtual", 168.832, 25.108);
+    ppTotalSiglaSaldoAtual = total("ppTotalSiglaSaldoAtual", 194.205, 2.910);
+    ppTotaisDebitoCredito = text(summary.add<Label>("ppTotaisDebitoCredito"), 38.629, 5.6, 150, k6pt, 6);
+    ppTotaisConferencia = text(summary.add<Label>("ppTotaisConferencia"), 38.629, 8.6, 150, k7pt, 7, true);
+    for (const auto& e : summary.elements()) m_summaryTops[e.get()] = e->rectMm().top();
 
     // Designed in millimetres; the run and the events place things in inches.
     ppRelatorio.setUnits(Units::Inches);
@@ -608,12 +674,15 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp(QObject*) {
     // stays as it is until the user picks one.
     if (DBLookupComboBox1->keyValue().isNull()) return;
     const double company = chosenCompany();
-
-    Q_Impressao.close();
-    Q_Impressao.paramByName("EMPRESA").setAsFloat(company);
-    Q_Impressao.paramByName("DATA").setAsDate(QDate(int(NumEdit2->Value()), int(NumEdit3->Value()), 1));
-    Q_Impressao.open();
-    AtualizaNumeracaoLivro();
+    // A month or year still being typed has no book yet.
+    const QDate date(int(NumEdit2->Value()), int(NumEdit3->Value()), 1);
+    if (date.isValid() && date.year() >= 1980) {
+        readBookConfiguration(company, date);
+    } else {
+        Q_Impressao.close();
+        Q_Impressao.open();  // no valid date: no row
+        AtualizaNumeracaoLivro();
+    }
 
     // The same company keeps the user's edits of the branch field.
     if (company == empresa) return;
@@ -640,6 +709,40 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp(QObject*) {
     MemoFilial->setPalette(pal);
     b_filial->setEnabled(!affiliated);
     empresa = company;
+}
+
+void TF_RelBalancete::readBookConfiguration(double company, const QDate& date) {
+    Q_Impressao.close();
+    Q_Impressao.paramByName("EMPRESA").setAsFloat(company);
+    Q_Impressao.paramByName("DATA").setAsDate(date);
+    Q_Impressao.open();
+    AtualizaNumeracaoLivro();
+}
+
+QString TF_RelBalancete::tr3(const char* key) const {
+    const int language = DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
+    const QString text = siLang_F_RelBalancete.text(key, language);
+    return text.isEmpty() ? siLang_F_RelBalancete.text(key, 1) : text;
+}
+
+void TF_RelBalancete::showOutOfRange(TNumEdit* field) {
+    ui::messageDlg(tr3(field == NumEdit3 ? "Mes" : "Ano"), ui::MsgType::Error, {ui::Button::OK});
+    // A run pressed while the field refused its exit checks the same value
+    // next, within this same event: it must not say it twice.
+    m_rangeMessageShown = true;
+    QTimer::singleShot(0, this, [this] { m_rangeMessageShown = false; });
+}
+
+void TF_RelBalancete::checkPeriod() {
+    for (TNumEdit* field : {NumEdit3, NumEdit2}) {
+        const double v = field->Value();
+        if (field->text().trimmed().isEmpty() || v < field->MinValue() || v > field->MaxValue()) {
+            if (!m_rangeMessageShown)
+                ui::messageDlg(tr3(field == NumEdit3 ? "Mes" : "Ano"), ui::MsgType::Error, {ui::Button::OK});
+            field->setFocus();
+            ui::silentAbort();
+        }
+    }
 }
 
 void TF_RelBalancete::AtualizaNumeracaoLivro() {
@@ -692,14 +795,22 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     // Without a chosen company the report would name none and read another
     // company's rows: nothing runs until the user picks one.
     if (DBLookupComboBox1->keyValue().isNull()) {
-        ui::messageDlg("É necessário informar a empresa!", ui::MsgType::Error, {ui::Button::OK});
+        ui::messageDlg(tr3("Empresa"), ui::MsgType::Error, {ui::Button::OK});
         DBLookupComboBox1->setFocus();
         ui::silentAbort();
     }
+    checkPeriod();
+    const int mes = int(NumEdit3->Value());
+    const int ano = int(NumEdit2->Value());
+    const QDate inicio(ano, mes, 1);
+    const double company = chosenCompany();
+
+    // The book as stored now, for the fiscal year of the month printed: an
+    // earlier run of this screen, or another workstation, may have moved it.
+    readBookConfiguration(company, inicio);
     PaginaFinal = 0;
     PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
 
-    const double company = chosenCompany();
     int totalFiliais = 0;
     {
         data::Query count;
@@ -742,9 +853,6 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     ppLabel23->setCaption(filiais);
     ppLabel29->setCaption(DBLookupComboBox1->currentText());
 
-    const int mes = int(NumEdit3->Value());
-    const int ano = int(NumEdit2->Value());
-    const QDate inicio(ano, mes, 1);
     Q_Relatorio.paramByName("P_DATA_INICIAL").setAsDate(inicio);
     Q_Relatorio.paramByName("P_CODIGO_EMPRESA").setAsFloat(company);
     Q_Relatorio.paramByName("P_CODIGO_EMPRESA_MATRIZ").setAsFloat(matriz);
@@ -793,6 +901,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     }
 
     Q_Relatorio.open();
+    setSummary(Q_Relatorio.isEmpty());
 
     Q_Liberacao.close();
     Q_Liberacao.paramByName("data_inicial").setAsDate(inicio);
@@ -841,7 +950,102 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         else
             grava.paramByName("DATA").setAsDate(dataLida.value().toDate());
         grava.execSql();
+        // "Página inicial" shows where the next run starts.
+        readBookConfiguration(empresaLida.value().toDouble(), dataLida.value().toDate());
     }
+}
+
+// The totals as the workbook's last row, under the query's columns.
+void TF_RelBalancete::WriteLinhasFinais(xlsx::Worksheet& sheet, int row) {
+    if (!CheckBox9->isChecked() || !Q_Relatorio.active()) return;
+    const auto column = [this](const char* name) { return Q_Relatorio.fieldByName(name).index(); };
+    sheet.setText(row, column("DESCRICAO"), "Totais: " + m_totais.conferencia);
+    const struct {
+        const char* amount;
+        const char* mark;
+        qint64 value;
+    } cells[] = {{"SALDO_ANTERIOR", "SIGLA_SALDO_ANTERIOR", m_totais.anterior},
+                 {"MOVIMENTO", "SIGLA_MOVIMENTO", m_totais.movimento},
+                 {"SALDO_ATUAL", "SIGLA_SALDO_ATUAL", m_totais.atual},
+                 {"VALOR_DEBITO", nullptr, m_totais.debito},
+                 {"VALOR_CREDITO", nullptr, m_totais.credito}};
+    for (const auto& c : cells) {
+        // Signed as the query's own amount columns are.
+        sheet.setNumber(row, column(c.amount), double(c.value) / 100);
+        if (c.mark) sheet.setText(row, column(c.mark), mark(c.value));
+    }
+}
+
+void TF_RelBalancete::setSummary(bool empty) {
+    // An empty report still names its title, period and user.
+    ppDBText1->setVisible(!empty);
+    ppDBText5->setVisible(!empty);
+    ppTituloSemContas->setVisible(empty);
+    ppUsuarioSemContas->setVisible(empty);
+    ppLabelSemContas->setVisible(empty);
+    if (empty) {
+        ppTituloSemContas->setCaption(Q_Relatorio.paramByName("P_TITULO").value().toString());
+        ppReferenciaSemContas->setCaption(Q_Relatorio.paramByName("P_REFERENCIA").value().toString());
+        // The session's user, as USER names it in the report query.
+        ppUsuarioSemContas->setCaption(
+            QString::fromStdString(Q_Relatorio.database().connection().userName()).trimmed());
+    }
+
+    const bool totais = CheckBox9->isChecked();
+    const bool abertura = CheckBox7->isChecked();
+    qint64 anterior = 0, debito = 0, credito = 0, movimento = 0, atual = 0;
+    for (int row = 0; row < Q_Relatorio.recordCount(); ++row) {
+        if (Q_Relatorio.fieldByName("NIVEL").valueAt(row).toInt() != 1) continue;
+        anterior += cents(Q_Relatorio.fieldByName("SALDO_ANTERIOR").valueAt(row));
+        debito += cents(Q_Relatorio.fieldByName("VALOR_DEBITO").valueAt(row));
+        credito += cents(Q_Relatorio.fieldByName("VALOR_CREDITO").valueAt(row));
+        movimento += cents(Q_Relatorio.fieldByName("MOVIMENTO").valueAt(row));
+        atual += cents(Q_Relatorio.fieldByName("SALDO_ATUAL").valueAt(row));
+    }
+    ppTotalSaldoAnterior->setCaption(amountText(anterior));
+    ppTotalSiglaSaldoAnterior->setCaption(mark(anterior));
+    ppTotalMovimento->setCaption(amountText(movimento));
+    ppTotalSiglaMovimento->setCaption(mark(movimento));
+    ppTotalSaldoAtual->setCaption(amountText(atual));
+    ppTotalSiglaSaldoAtual->setCaption(mark(atual));
+    ppTotaisDebitoCredito->setCaption("Débitos: " + amountText(debito) + "    Créditos: " + amountText(credito));
+    QStringList diferencas;
+    if (debito != credito)
+        diferencas << "débitos e créditos diferem em " + amountText(debito - credito) + " " + mark(debito - credito);
+    if (!abertura && anterior != 0)
+        diferencas << "o saldo anterior soma " + amountText(anterior) + " " + mark(anterior);
+    if (atual != 0) diferencas << "o saldo atual soma " + amountText(atual) + " " + mark(atual);
+    ppTotaisConferencia->setCaption(diferencas.isEmpty() ? QStringLiteral("Débitos e créditos conferem.")
+                                                         : "Débitos e créditos não conferem: " +
+                                                               diferencas.join("; ") + ".");
+    ppTotaisConferencia->setColor(diferencas.isEmpty() ? QColor(Qt::black) : QColor(Qt::red));
+    m_totais = {anterior, debito, credito, movimento, atual, ppTotaisConferencia->caption()};
+
+    // Stacked from the top: the empty-report line, the totals, the signatures.
+    report::Band& summary = ppRelatorio.summary();
+    const double vazio = empty ? 6.0 : 0.0;
+    const double totaisAltura = totais ? 13.0 : 0.0;
+    const bool assinaturas = ppLine15->isVisible();
+    using Elements = std::initializer_list<report::Element*>;
+    for (report::Element* e : Elements{ppTotaisLinha, ppTotaisTitulo, ppTotalSaldoAnterior, ppTotalSiglaSaldoAnterior,
+                                       ppTotalMovimento, ppTotalSiglaMovimento, ppTotalSaldoAtual,
+                                       ppTotalSiglaSaldoAtual, ppTotaisDebitoCredito, ppTotaisConferencia}) {
+        e->setVisible(totais);
+        QRectF r = e->rectMm();
+        r.moveTop(m_summaryTops.at(e) + vazio);
+        e->setRectMm(r);
+    }
+    for (report::Element* e : Elements{ppTotalSaldoAnterior, ppTotalSiglaSaldoAnterior, ppTotalMovimento,
+                                       ppTotalSiglaMovimento})
+        e->setVisible(totais && !abertura);
+    for (report::Element* e : Elements{ppLine15, ppLabel9, ppLabel10, ppLine3, ppLabel11, ppLabel12}) {
+        QRectF r = e->rectMm();
+        r.moveTop(m_summaryTops.at(e) + vazio + totaisAltura);
+        e->setRectMm(r);
+    }
+    // Without any of the three the band keeps its design height, as before.
+    const double assinaturasAltura = 17.463;
+    summary.setHeightMm(vazio + totaisAltura + (assinaturas || !(empty || totais) ? assinaturasAltura : 0.0));
 }
 
 void TF_RelBalancete::setHeaderGeometry(bool warning) {
@@ -866,12 +1070,14 @@ void TF_RelBalancete::ppRelatorioBeforePrint() {
 }
 
 void TF_RelBalancete::ppHeaderBand1BeforePrint() {
-    if (!CheckBox7->isChecked()) {
-        ppDBText2->setVisible(true);
-        return;
+    bool shown = true;
+    if (CheckBox7->isChecked()) {
+        ppDBText2->setFontSize(6);
+        shown = !RadioButton3->isChecked() || ppRelatorio.currentPage() == 1;
     }
-    ppDBText2->setFontSize(6);
-    ppDBText2->setVisible(!RadioButton3->isChecked() || ppRelatorio.currentPage() == 1);
+    const bool empty = Q_Relatorio.isEmpty();
+    ppDBText2->setVisible(shown && !empty);
+    ppReferenciaSemContas->setVisible(shown && empty);
 }
 
 void TF_RelBalancete::ppDetailBand1BeforePrint() {

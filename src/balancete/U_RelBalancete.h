@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <map>
 #include <data/query.h>
 #include <report/query_pipeline.h>
 #include <report/report.h>
+#include <ui/language.h>
 #include <ui/lookupcombo.h>
 #include <ui/speedbutton.h>
 
@@ -49,6 +51,8 @@ public:
     QCheckBox* CheckBox6;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox5;
+    // Prints the level-1 totals and their check at the end of the report.
+    QCheckBox* CheckBox9;
     QCheckBox* CheckBox3;
     QCheckBox* CheckBox2;
     QRadioButton* RadioButton1;
@@ -119,6 +123,26 @@ public:
     report::Line* ppLine3;
     report::Label* ppLabel11;
     report::Label* ppLabel12;
+    // What an empty report prints in place of its row fields: the title, the
+    // reference line, the user, and a line saying why nothing is listed.
+    report::Label* ppTituloSemContas;
+    report::Label* ppReferenciaSemContas;
+    report::Label* ppUsuarioSemContas;
+    report::Label* ppLabelSemContas;
+    // Summary band: the totals of the level-1 rows and their check.
+    report::Line* ppTotaisLinha;
+    report::Label* ppTotaisTitulo;
+    report::Label* ppTotalSaldoAnterior;
+    report::Label* ppTotalSiglaSaldoAnterior;
+    report::Label* ppTotalMovimento;
+    report::Label* ppTotalSiglaMovimento;
+    report::Label* ppTotalSaldoAtual;
+    report::Label* ppTotalSiglaSaldoAtual;
+    report::Label* ppTotaisDebitoCredito;
+    report::Label* ppTotaisConferencia;
+
+    // Texts of this screen in the three languages.
+    ui::TranslationTable siLang_F_RelBalancete;
 
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
@@ -142,12 +166,41 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+
 private:
     void buildControls();
     void buildReport();
     void AtualizaNumeracaoLivro();
     void setHeaderGeometry(bool warning);
     double chosenCompany();
+    // Reads the book configuration of `company` for the fiscal year that
+    // holds `date`, and shows its numbering.
+    void readBookConfiguration(double company, const QDate& date);
+    // Refuses a month or a year outside its range, with a message unless
+    // the field's own exit check has just shown it.
+    void checkPeriod();
+    void showOutOfRange(TNumEdit* field);
+    // Fills the summary band: the empty-report line, the totals, the
+    // signatures below them; returns nothing, sets the band's height.
+    void setSummary(bool empty);
+    // The totals as the workbook's last row.
+    void WriteLinhasFinais(xlsx::Worksheet& sheet, int row);
+    QString tr3(const char* key) const;
+
+    bool m_rangeMessageShown = false;
+public:
+    // The totals of the last run's level-1 rows, in cents, and their check.
+    struct Totais {
+        qint64 anterior = 0, debito = 0, credito = 0, movimento = 0, atual = 0;
+        QString conferencia;
+    };
+    const Totais& totais() const { return m_totais; }
+
+private:
+    Totais m_totais;
+    // Design tops of the summary band's elements (mm), before setSummary
+    // moves them down.
+    std::map<const report::Element*, double> m_summaryTops;
 };
 
 extern TF_RelBalancete* F_RelBalancete;

@@ -143,20 +143,23 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
     }
 }
 
-void TF_Erro::ShowError(const QString& message) {
-    sMensagemTecnica = message;
-    QString user;
+QString MensagemUsuario(const QString& mensagemTecnica) {
     try {
         data::Query q;
         q.setSql({"select korva.pkg_erro.mensagem_erro(:1) mensagem from dual"});
-        q.paramByName("1").setAsString(message);
+        q.paramByName("1").setAsString(mensagemTecnica);
         q.open();
-        user = q.fieldByName("mensagem").asString();
+        return q.fieldByName("mensagem").asString();
     } catch (const std::exception&) {
         // Without the database there is no user message; the technical
         // text stays available through the copy command.
-        user = "Não foi possível obter a mensagem deste erro.";
+        return "Não foi possível obter a mensagem deste erro.";
     }
+}
+
+void TF_Erro::ShowError(const QString& message) {
+    sMensagemTecnica = message;
+    const QString user = MensagemUsuario(message);
     Memo1->setPlainText(QString(user).replace("\r\n", "\n"));
     Memo1->setFocus();
     const ui::Application::ShowingError showing;

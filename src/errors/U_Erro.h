@@ -36,3 +36,6 @@ private:
 };
 
 extern TF_Erro* F_Erro;
+
+// The user's message for a technical error text, as the dialog shows it.
+QString MensagemUsuario(const QString& mensagemTecnica);

@@ -84,6 +84,11 @@ public:
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
     void exportar_relatorio(data::Query* Q_Registro, report::Report* ppRelatorio, int NumeroTotalColunas);
 
+    // Rows a screen adds to the workbook of exportar_excel2 after the
+    // query's rows, from row `row` on (totals, for instance); the export
+    // dialog carries them from the screen that opened it.
+    std::function<void(xlsx::Worksheet& sheet, int row)> OnLinhasFinais;
+
     // True while a guarded view or print handler runs.
     bool botaoClicado() const { return BotaoClicado; }
 

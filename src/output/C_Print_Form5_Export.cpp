@@ -67,10 +67,12 @@ void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& cam
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int i = 0; i < fields; ++i) sheet.setText(0, i, Q_Registro->field(i).displayLabel());
-        for (int n = 0; !Q_Registro->eof(); ++n) {
+        int n = 0;
+        for (; !Q_Registro->eof(); ++n) {
             for (int i = 0; i < fields; ++i) writeField(sheet, n + 1, i, Q_Registro->field(i));
             Q_Registro->next();
         }
+        if (OnLinhasFinais) OnLinhasFinais(sheet, n + 1);
         XLS.save(caminho);
         if (ui::messageBox(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
                            QStringLiteral(".:: Processo Concluído ::."), ui::Icon::Question,
@@ -152,5 +154,6 @@ void TF_Print_Form5::exportar_relatorio(data::Query* Q_Registro, report::Report*
     F_RelatorioExportar->Q_Registro = Q_Registro;
     F_RelatorioExportar->ppRelatorio = ppRelatorio;
     F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
+    F_RelatorioExportar->OnLinhasFinais = OnLinhasFinais;
     F_RelatorioExportar->exec();
 }

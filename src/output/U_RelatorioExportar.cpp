@@ -103,6 +103,7 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         caminho->setFocus();
         ui::silentAbort();
     }
+    m_printForm->OnLinhasFinais = OnLinhasFinais;
     if (cxComboFormaExportar->currentIndex() == 0)
         m_printForm->exportar_excel2(Q_Registro, caminho->text());
     else

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
+#include <functional>
+#include <xlsx/workbook.h>
 
 namespace data {
 class Query;
@@ -41,6 +43,8 @@ public:
     // The caller's count of printed columns; the workbook holds every column
     // of the query all the same.
     int NumeroTotalColunas = 0;
+    // Rows the screen adds after the query's rows in a workbook.
+    std::function<void(xlsx::Worksheet& sheet, int row)> OnLinhasFinais;
 
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;

@@ -11,6 +11,7 @@
 
 #include <QPrinter>
 #include <QTest>
+#include <cstdlib>
 #include <data/query.h>
 #include <fixtures.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,9 @@ protected:
     static void TearDownTestSuite() { module::libExit(); }
 
     void SetUp() override {
-        host = std::make_unique<HostSession>(fixtures::freshDemoCopy());
+        // A child process of a test works on its parent's copy.
+        const char* given = std::getenv("BALANCETE_TEST_DATABASE");
+        host = std::make_unique<HostSession>(given ? std::string(given) : fixtures::freshDemoCopy());
         module::dbSync(host->handle);
         // Errors that reach the application instead of the error dialog.
         ui::Application::instance().setExceptionHook([this](const std::exception& e) { errors << e.what(); });

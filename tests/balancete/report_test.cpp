@@ -10,7 +10,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <ui/format.h>
+#include <xlsx_reader.h>
 #include <optional>
 
 using namespace balancete_test;
@@ -356,6 +362,194 @@ TEST_F(TrialBalanceReport, BookNumberingContinuesTheBookAndStoresItsLastPage) {
     EXPECT_TRUE(wordAt(pdf, "1", 1, 192.352).has_value());
     EXPECT_EQ(paginaBase(), 0);
     EXPECT_EQ(lastPageOfBook(1, year), pages);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Pages of consecutive runs on one screen follow each other in the book of
+// the month's fiscal year, and another connection sees each stored page at
+// once, while the screen is still open.
+TEST_F(TrialBalanceReport, ConsecutiveRunsContinueTheBookOfTheirYear) {
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    const auto storedElsewhere = [&](int bookYear) {
+        return host->ownerNumber("select ultima_pagina from korva_fis.configuracao_exercicio where codigo_empresa = 1"
+                                 " and to_char(data_inicio, 'yyyy') = '" + std::to_string(bookYear) + "'");
+    };
+    int next = 58;
+    for (int month : {3, 4, 5}) {
+        setPeriod(month, year);
+        const pdfread::Document pdf = print("book-" + QString::number(month));
+        ASSERT_GE(pdf.pageCount, 1);
+        EXPECT_TRUE(wordAt(pdf, QString::number(next), 1, 192.352).has_value()) << month;
+        next += pdf.pageCount;
+        EXPECT_EQ(storedElsewhere(year), next - 1) << month;
+        EXPECT_EQ(screen->Label8->text(), QString::number(next)) << month;
+    }
+
+    // December of the year before continues that year's book (page 248).
+    setPeriod(12, year - 1);
+    const pdfread::Document december = print("book-december");
+    EXPECT_TRUE(wordAt(december, "249", 1, 192.352).has_value());
+    EXPECT_EQ(storedElsewhere(year - 1), 248 + december.pageCount);
+    EXPECT_EQ(storedElsewhere(year), next - 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Run in a child process by the next test: one numbered run, then the
+// process is killed before anything else can commit or close.
+TEST_F(TrialBalanceReport, ChildKilledRightAfterABookRun) {
+    if (!std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP() << "run by KilledRightAfterARunTheBookKeepsItsPage";
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    print("killed");
+    std::printf("PAGINA_FINAL=%d\n", int(paginaFinal()));
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(TrialBalanceReport, KilledRightAfterARunTheBookKeepsItsPage) {
+    if (std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP();
+    const std::string path = fixtures::freshDemoCopy();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BALANCETE_TEST_DATABASE", QString::fromStdString(path));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=TrialBalanceReport.ChildKilledRightAfterABookRun"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QRegularExpression final("PAGINA_FINAL=(\\d+)");
+    const auto m = final.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const int last = m.captured(1).toInt();
+    EXPECT_GT(last, 57);
+
+    HostSession after(path);
+    EXPECT_EQ(after.ownerNumber("select ultima_pagina from korva_fis.configuracao_exercicio where codigo_empresa = 1"
+                                " and to_char(data_inicio, 'yyyy') = '" + std::to_string(year) + "'"),
+              last);
+}
+
+// A print to file chosen in the print dialog is for that print only: after
+// a PDF export (which turns the dialog off) printing goes to a printer, and
+// where there is none the user is asked; no file is ever written over.
+TEST_F(TrialBalanceReport, PrintingAfterAPdfExportNeverWritesToAFile) {
+    const QString chosen = scratchFile("printed-to-file.pdf");
+    screen->ppRelatorio.printer().setOutputFileName(chosen);
+    screen->ppRelatorio.setShowPrintDialog(true);
+    fixtures::onNextModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+    screen->B_Imprime->click();
+    ASSERT_TRUE(QFileInfo::exists(chosen));
+    const QByteArray printed = fixtures::readFile(chosen.toStdString()).c_str();
+    const QString exported = scratchFile("exported");
+    EXPECT_EQ(exportAs(1, exported), "Relatório exportado com sucesso");
+    ASSERT_FALSE(screen->ppRelatorio.showPrintDialog());
+    const QByteArray exportedBytes = fixtures::readFile((exported + ".pdf").toStdString()).c_str();
+
+    for (const char* answer : {"No", "Yes"}) {
+        fixtures::SeenBox seen;
+        bool dialogShown = false;
+        fixtures::answerNextBox(answer, &seen);
+        if (QString(answer) == "Yes")
+            fixtures::onNextModal(
+                [&](QWidget* w) {
+                    if (qobject_cast<QMessageBox*>(w)) return;
+                    dialogShown = true;
+                    static_cast<QDialog*>(w)->reject();
+                },
+                5000);
+        screen->B_Imprime->click();
+        QTest::qWait(200);
+        EXPECT_EQ(seen.text, "Nenhuma impressora está disponível. Deseja escolher onde imprimir?") << answer;
+        EXPECT_EQ(dialogShown, QString(answer) == "Yes");
+        EXPECT_EQ(QByteArray(fixtures::readFile(chosen.toStdString()).c_str()), printed);
+        EXPECT_EQ(QByteArray(fixtures::readFile((exported + ".pdf").toStdString()).c_str()), exportedBytes);
+        EXPECT_EQ(paginaFinal(), 0);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Nothing to list: the page still names the report, its period and user,
+// and says why it lists nothing.
+TEST_F(TrialBalanceReport, AnEmptyReportNamesItsTitlePeriodAndUser) {
+    setPeriod(3, year);
+    screen->CheckBox8->setChecked(true);
+    screen->Edit2->setText("9");
+    const pdfread::Document pdf = print("empty");
+    ASSERT_TRUE(screen->Q_Relatorio.isEmpty());
+    ASSERT_EQ(pdf.pageCount, 1);
+    const QString text = pdf.pageText(1);
+    EXPECT_TRUE(text.contains("Balancete")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Referência: Março de " + QString::number(year))) << text.toStdString();
+    EXPECT_TRUE(wordAt(pdf, "DEMO", 1, 56.092).has_value()) << text.toStdString();
+    EXPECT_TRUE(text.contains("Nenhuma conta tem saldo ou movimento para as opções escolhidas.")) << text.toStdString();
+
+    // The same screen with rows again prints them, without that line.
+    screen->CheckBox8->setChecked(false);
+    const pdfread::Document full = print("full");
+    EXPECT_EQ(pagesWith(full, "Nenhuma"), 0);
+    EXPECT_EQ(pagesWith(full, "DEMO"), full.pageCount);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+namespace {
+// The color of the printed text that begins with `prefix` on the report's pages.
+std::optional<QColor> colorOf(const report::Report& report, const QString& prefix) {
+    for (const report::Page& page : report.pages())
+        for (const report::PageItem& item : page.items)
+            if (const auto* t = std::get_if<report::TextItem>(&item))
+                if (t->text.startsWith(prefix)) return t->color;
+    return std::nullopt;
+}
+}  // namespace
+
+TEST_F(TrialBalanceReport, TotalsProveTheReportAndShowADifferenceInRed) {
+    setPeriod(3, year);
+    pdfread::Document pdf = print("no-totals");
+    EXPECT_EQ(pagesWith(pdf, "Totais"), 0);
+
+    screen->CheckBox9->setChecked(true);
+    pdf = print("totals");
+    // The sums of the level-1 rows, computed here from the query's rows.
+    qint64 debit = 0, credit = 0, current = 0;
+    data::Query& q = screen->Q_Relatorio;
+    for (int row = 0; row < q.recordCount(); ++row)
+        if (q.fieldByName("NIVEL").valueAt(row).toInt() == 1) {
+            debit += std::llround(q.fieldByName("VALOR_DEBITO").valueAt(row).toDouble() * 100);
+            credit += std::llround(q.fieldByName("VALOR_CREDITO").valueAt(row).toDouble() * 100);
+            current += std::llround(q.fieldByName("SALDO_ATUAL").valueAt(row).toDouble() * 100);
+        }
+    ASSERT_GT(debit, 0);
+    EXPECT_EQ(debit, credit);
+    EXPECT_EQ(current, 0);
+    const QString last = pdf.pageText(pdf.pageCount);
+    EXPECT_TRUE(last.contains("Totais")) << last.toStdString();
+    EXPECT_TRUE(last.contains("Débitos: " + ui::formatFloat(double(debit) / 100, ",0.00"))) << last.toStdString();
+    EXPECT_TRUE(last.contains("Débitos e créditos conferem.")) << last.toStdString();
+    EXPECT_EQ(colorOf(screen->ppRelatorio, "Débitos e créditos conferem."), QColor(Qt::black));
+
+    // The workbook ends with the same totals.
+    const QString book = scratchFile("totals");
+    exportAs(0, book);
+    const xlsxread::Sheet sheet = xlsxread::read(book).sheets.at(0);
+    const int lastRow = sheet.rowCount() - 1;
+    EXPECT_EQ(lastRow, q.recordCount() + 1);
+    ASSERT_NE(sheet.at(lastRow, 2), nullptr);
+    EXPECT_EQ(sheet.at(lastRow, 2)->value, "Totais: Débitos e créditos conferem.");
+    EXPECT_EQ(std::llround(sheet.at(lastRow, 10)->number * 100), debit);
+    EXPECT_EQ(std::llround(sheet.at(lastRow, 11)->number * 100), credit);
+
+    // Ten cents debited without a credit: the check names the difference, in red.
+    host->execute("update korva_fis.saldo_conta set total_debito = total_debito + 0.1"
+                  " where codigo_conta_contabil = 100000 + (select conta from korva_fis.conta_contabil"
+                  "   where codigo_empresa = 1 and classificacao = '1.1.01.001.0001')"
+                  " and data = to_date('01/03/" + std::to_string(year) + "', 'dd/mm/yyyy') and id_filial is null");
+    pdf = print("unbalanced");
+    const QString expected =
+        "Débitos e créditos não conferem: débitos e créditos diferem em 0,10 D; o saldo atual soma 0,10 D.";
+    EXPECT_TRUE(pdf.pageText(pdf.pageCount).contains(expected)) << pdf.pageText(pdf.pageCount).toStdString();
+    EXPECT_EQ(colorOf(screen->ppRelatorio, "Débitos e créditos não conferem"), QColor(Qt::red));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

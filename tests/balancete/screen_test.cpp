@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <functional>
 #include <map>
 #include <ui/focus.h>
 #include <ui/messages.h>
@@ -66,6 +67,21 @@ protected:
     }
 
     // Presses print and answers the message box that the run shows.
+    // Whether the lookup button or F3 in the branch field opens the lookup.
+    bool branchLookupOpens() {
+        bool dialogShown = false;
+        fixtures::onNextModal(
+            [&](QWidget* w) {
+                dialogShown = true;
+                w->close();
+            },
+            300);
+        screen->b_filial->click();
+        QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
+        QTest::qWait(400);
+        return dialogShown;
+    }
+
     fixtures::SeenBox printRefused() {
         fixtures::SeenBox seen;
         fixtures::answerNextBox("OK", &seen);
@@ -119,12 +135,14 @@ TEST_F(TrialBalanceScreen, OpensOnTheSessionCompanyWithItsBranchesAndTheCurrentM
     // Tab order over the controls that can take the focus now.
     combo->setFocus();
     QStringList visited{combo->objectName()};
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         ui::focusNextControl(screen.get());
         visited << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(visited, QStringList({"DBLookupComboBox1", "MemoFilial", "NumEdit3", "NumEdit2", "CheckBox8", "CheckBox4",
-                                    "CheckBox6", "CheckBox1", "CheckBox5", "CheckBox2", "RadioButton1", "CheckBox7"}));
+                                    "CheckBox6", "CheckBox1", "CheckBox9", "CheckBox5", "CheckBox2", "RadioButton1",
+                                    "CheckBox7"}));
+    EXPECT_FALSE(screen->CheckBox9->isChecked());
     screen->grab().save(scratchFile("screen.png"));
 }
 
@@ -167,17 +185,7 @@ TEST_F(TrialBalanceScreen, CompanyChangeOnCloseUpAndOnLeavingTheCombo) {
     EXPECT_FALSE(screen->b_filial->isEnabled());
     EXPECT_EQ(screen->Label5->text(), "4");
     EXPECT_EQ(screen->Label8->text(), "13");
-    bool dialogShown = false;
-    fixtures::onNextModal(
-        [&](QWidget* w) {
-            dialogShown = true;
-            w->close();
-        },
-        300);
-    screen->b_filial->click();
-    QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
-    QTest::qWait(400);
-    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(branchLookupOpens());
 
     // Another company chosen with the keyboard, applied on leaving the combo.
     ui::LookupCombo* combo = screen->DBLookupComboBox1;
@@ -289,18 +297,71 @@ TEST_F(TrialBalanceScreen, WithoutACompanyTheRunAndTheBranchLookupRefuse) {
     EXPECT_EQ(keyedBranches(), QList<double>({99}));
     EXPECT_FALSE(screen->Q_Relatorio.active());
 
-    bool dialogShown = false;
-    fixtures::onNextModal(
-        [&](QWidget* w) {
-            dialogShown = true;
-            w->close();
-        },
-        300);
-    screen->b_filial->click();
-    QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
-    QTest::qWait(400);
-    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(branchLookupOpens());
     EXPECT_EQ(screen->MemoFilial->toPlainText(), "0\n1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TrialBalanceScreen, AnImpossibleMonthOrYearIsNamedWhereItWasTyped) {
+    const QString month = "Mês inválido: informe um mês de 1 a 12.";
+    const QString yearText = "Ano inválido: informe um ano de 1980 a 9999.";
+    const struct {
+        const char* month;
+        const char* year;
+        QString message;
+        bool inMonth;
+    } cases[] = {{"0", "2024", month, true},      {"13", "2024", month, true}, {"", "2024", month, true},
+                 {"3", "0", yearText, false},      {"3", "1979", yearText, false}, {"3", "", yearText, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.month) + "/" + c.year);
+        screen->NumEdit3->setText(c.month);
+        screen->NumEdit2->setText(c.year);
+        TNumEdit* field = c.inMonth ? screen->NumEdit3 : screen->NumEdit2;
+
+        // Leaving the field says what is wrong and keeps the cursor there.
+        field->setFocus();
+        fixtures::SeenBox left;
+        fixtures::answerNextBox("OK", &left);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(left.text, c.message);
+        EXPECT_EQ(screen->focusWidget(), field);
+        // The offscreen platform does not give the activation back when a box closes.
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+
+        // A run pressed from there says it once, sends nothing and stores nothing.
+        screen->Q_Relatorio.close();
+        int boxes = 0;
+        QString text;
+        std::function<void()> answer = [&] {
+            fixtures::onNextModal(
+                [&](QWidget* w) {
+                    ++boxes;
+                    text = qobject_cast<QMessageBox*>(w)->text();
+                    static_cast<QDialog*>(w)->accept();
+                    answer();
+                },
+                400);
+        };
+        answer();
+        screen->B_Imprime->click();
+        QTest::qWait(500);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(text, c.message);
+        EXPECT_EQ(screen->focusWidget(), field);
+        EXPECT_FALSE(screen->Q_Relatorio.active());
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    }
+
+    // In the screen's language.
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(2);
+    screen->NumEdit3->setText("13");
+    screen->NumEdit2->setText("2024");
+    const fixtures::SeenBox seen = printRefused();
+    EXPECT_EQ(seen.text, "Mes inválido: informe un mes de 1 a 12.");
+    EXPECT_EQ(screen->CheckBox9->text(), "Imprimir totales");
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

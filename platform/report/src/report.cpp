@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace report {
 
@@ -255,11 +256,28 @@ bool Report::preparePrinter(int knownPages) {
     p.setPageSize(QPageSize(m_paperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     p.setPageOrientation(m_orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     p.setPrintRange(QPrinter::AllPages);
-    if (!m_showPrintDialog) return true;
+    bool showDialog = m_showPrintDialog;
+    if (!showDialog) {
+        if (!m_dialogFile.isEmpty() && p.outputFileName() == m_dialogFile) {
+            p.setOutputFileName(QString());
+            p.setPrinterName(QPrinterInfo::defaultPrinterName());
+        }
+        const bool reachable = !p.outputFileName().isEmpty() ||
+                               (!p.printerName().isEmpty() && QPrinterInfo::availablePrinterNames().contains(p.printerName()));
+        if (!reachable) {
+            if (!noPrinter) throw Error(QString("Não foi possível imprimir: nenhuma impressora está disponível."));
+            if (!noPrinter()) return false;
+            showDialog = true;
+        }
+    }
+    m_dialogFile.clear();
+    if (!showDialog) return true;
     QPrintDialog dialog(&p);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, knownPages > 0 ? knownPages : 9999);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    m_dialogFile = p.outputFileName();
+    return true;
 }
 
 void Report::toPrinter() {

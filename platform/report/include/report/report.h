@@ -136,8 +136,14 @@ public:
     void setTextFileName(const QString& path) { m_textFileName = path; }
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
-    // The printer of the "Printer" device (made on first use).
+    // The printer of the "Printer" device (made on first use). A file chosen
+    // in the print dialog is the target of that print only: a later print
+    // without the dialog goes to the printer again.
     QPrinter& printer();
+    // Asked when a print without the dialog finds no printer to reach:
+    // true opens the print dialog, false cancels the print. Without it the
+    // print fails with an error.
+    std::function<bool()> noPrinter;
 
     // Events.
     std::function<void()> beforePrint;  // once per print, before the passes
@@ -192,6 +198,7 @@ private:
     QString m_deviceType = kScreenDevice;
     QString m_textFileName;
     bool m_showPrintDialog = true;
+    QString m_dialogFile;  // the output file chosen in the last print dialog
     std::unique_ptr<QPrinter> m_printer;
 
     bool m_generating = false;
