@@ -177,9 +177,12 @@ TEST_F(ExcelExport, ATargetThatCannotBeWrittenShowsTheErrorAndKeepsTheOldFile) {
     data::Query closed;
     closed.setSql(kMonthlyTotals);
     // A text longer than a cell may hold (32,767 characters): the save
-    // fails whoever runs it.
+    // fails whoever runs it. SQL caps its own texts at 4,000 characters, so
+    // the long one comes in a bind.
     data::Query tooLong;
-    open(tooLong, {"SELECT 'curto' TEXTO FROM DUAL UNION ALL SELECT RPAD('x', 40000, 'x') FROM DUAL"});
+    tooLong.setSql({"SELECT 'curto' TEXTO FROM DUAL UNION ALL SELECT :LONGO FROM DUAL"});
+    tooLong.paramByName("LONGO").setAsString(QString(40000, 'x'));
+    tooLong.open();
     ASSERT_EQ(tooLong.recordCount(), 2);
     tooLong.last();
     ASSERT_EQ(tooLong.fieldByName("TEXTO").asString().size(), 40000);
