@@ -521,7 +521,7 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
         dateArg(argv[0], d);
         Decimal n;
         decimalArg(ctx, argv[1], n);
-        auto months = roundDecimal(n, 0, true).toInt64();
+        auto months = n.abs().compare(Decimal::fromInt(200'000)) > 0 ? std::nullopt : n.rounded(0, true).toInt64();
         if (!months) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
         bool lastDay = d.day == daysInMonth(d.year, d.month);
         long long total = (long long)d.year * 12 + (d.month - 1) + *months;
@@ -571,8 +571,12 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         dateArg(argv[0], d);
         Decimal n;
         decimalArg(ctx, argv[1], n);
-        auto seconds = n.mul(Decimal::fromInt(86400));
-        auto s = seconds ? roundDecimal(*seconds, 0, false).toInt64() : std::nullopt;
+        // Years 1 to 9999 span fewer days than this: anything beyond leaves
+        // the calendar, and would overflow the seconds below.
+        const Decimal span = Decimal::fromInt(4'000'000);
+        if (n.compare(span) > 0 || n.compare(span.negated()) < 0)
+            throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
+        auto s = n.mul(Decimal::fromInt(86400)).rounded(0, false).toInt64();
         if (!s) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
         DateTime r = fromSeconds(secondsOf(d) + *s);
         if (r.year < 1 || r.year > 9999) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
@@ -597,14 +601,14 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void registerDates(sqlite3* db, SessionState* state) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (int n : {1, 2, 3}) {
-        sqlite3_create_function(db, "ora_to_date", n, flags, state, fnToDate, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_date_to_char", n, flags, state, fnDateToChar, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_to_date", n, flags, state, safe<fnToDate>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_date_to_char", n, flags, state, safe<fnDateToChar>, nullptr, nullptr);
     }
-    sqlite3_create_function(db, "ora_last_day", 1, flags, state, fnLastDay, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_add_months", 2, flags, state, fnAddMonths, nullptr, nullptr);
-    for (int n : {1, 2}) sqlite3_create_function(db, "ora_trunc_date", n, flags, state, fnTruncDate, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_date_add", 2, flags, state, fnDateAdd, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_date_diff", 2, flags, state, fnDateDiff, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_last_day", 1, flags, state, safe<fnLastDay>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_add_months", 2, flags, state, safe<fnAddMonths>, nullptr, nullptr);
+    for (int n : {1, 2}) sqlite3_create_function(db, "ora_trunc_date", n, flags, state, safe<fnTruncDate>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_date_add", 2, flags, state, safe<fnDateAdd>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_date_diff", 2, flags, state, safe<fnDateDiff>, nullptr, nullptr);
 }
 
 }  // namespace suitedb::runtime

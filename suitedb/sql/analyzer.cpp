@@ -2,6 +2,8 @@
 
 #include "lexer.h"
 
+#include "suitedb/decimal.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -38,6 +40,26 @@ const char* typeName(Kind k) {
     return "?";
 }
 
+// The value of a text of digits, saturated at a bound no row count reaches.
+long long wholeNumber(const std::string& digits) {
+    constexpr long long kBig = 1'000'000'000'000'000'000LL;
+    long long v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v >= kBig) return kBig;
+    }
+    return v;
+}
+
+// Parts joined by a binary operator as a balanced tree, so that SQLite's
+// parser nests logarithmically, however long the list.
+std::string balancedJoin(const std::vector<std::string>& parts, const std::string& op, std::size_t from,
+                         std::size_t to) {
+    if (to - from == 1) return parts[from];
+    std::size_t mid = from + (to - from) / 2;
+    return "(" + balancedJoin(parts, op, from, mid) + op + balancedJoin(parts, op, mid, to) + ")";
+}
+
 std::string dotted(const std::vector<std::string>& parts) {
     std::string r;
     for (const auto& p : parts) r += (r.empty() ? "" : ".") + p;
@@ -55,7 +77,12 @@ struct Val {
     std::string sql;
     Kind type = Kind::Text;
     bool typed = true;      // false for NULL: takes the type its context needs
-    bool integral = false;  // integers only: native SQLite arithmetic is exact
+    bool integral = false;  // integers only
+    int digits = 0;         // integral: at most this many digits (0 when not known)
+    // Numbers: always stored as an SQLite integer or double, never as the
+    // blob of a wider decimal, so SQLite's own comparisons order it right.
+    bool narrow = false;
+    int maxChars = 0;       // text: at most this many characters (0 when not known)
     bool column = false;    // a plain column reference
     bool literal = false;   // a non-null literal
     bool bind = false;      // a bind variable
@@ -76,6 +103,16 @@ struct Scope {
     bool inAggregate = false;
     bool aggregateOwnRef = false;
     bool hasAggregate = false;
+    // While WHERE, ON or GROUP BY is translated: no aggregate belongs there.
+    bool noAggregates = false;
+};
+
+// Sets Scope::noAggregates for as long as it lives.
+struct NoAggregates {
+    Scope& sc;
+    bool saved;
+    explicit NoAggregates(Scope& s) : sc(s), saved(s.noAggregates) { sc.noAggregates = true; }
+    ~NoAggregates() { sc.noAggregates = saved; }
 };
 
 struct QueryOut {
@@ -178,6 +215,22 @@ private:
 
     std::string newAlias() { return "t" + std::to_string(++m_aliasCounter); }
 
+    // A table's column as a query sees it. A NUMBER of at most 15 digits, or
+    // an integer of at most 18, is never stored as a blob.
+    static ResultCol catalogColumn(const CatalogColumn& c) {
+        ResultCol r;
+        r.name = c.name;
+        r.type = c.type;
+        r.integral = c.integral;
+        r.typed = true;
+        if (c.type == Kind::Text) r.maxChars = c.length;
+        if (c.type == Kind::Number && c.precision > 0) {
+            r.narrow = c.precision <= 15 || (c.integral && c.scale >= 0 && c.precision - c.scale <= 18);
+            if (c.integral && c.scale == 0) r.digits = c.precision;
+        }
+        return r;
+    }
+
     // --- conversions ---
 
     static Val convert(Val v, Kind to) {
@@ -238,6 +291,9 @@ private:
         v.sql = quoteIdent(s.sqlAlias) + "." + quoteIdent(s.sqlNames[index]);
         v.type = s.columns[index].type;
         v.integral = s.columns[index].integral;
+        v.digits = s.columns[index].digits;
+        v.narrow = s.columns[index].narrow || s.columns[index].type != Kind::Number;
+        v.maxChars = s.columns[index].maxChars;
         v.typed = s.columns[index].typed;
         v.column = true;
         return v;
@@ -301,6 +357,8 @@ private:
                 v.sql = "row_number() OVER ()";
                 v.type = Kind::Number;
                 v.integral = true;
+                v.narrow = true;
+                v.digits = 18;
                 return v;
             }
         }
@@ -337,18 +395,12 @@ private:
 
     Val expr(Expr& e, Scope& sc) {
         switch (e.op) {
-        case Op::Number: {
-            Val v;
-            v.type = Kind::Number;
-            v.literal = true;
-            v.integral = e.text.find_first_of(".eE") == std::string::npos && e.text.size() < 19;
-            v.sql = e.text[0] == '.' ? "0" + e.text : e.text;
-            return v;
-        }
+        case Op::Number: return numberLiteral(e.text, false);
         case Op::String: {
             Val v;
             v.sql = quoteText(e.text);
             v.literal = true;
+            for (unsigned char c : e.text) v.maxChars += (c & 0xC0) != 0x80;
             return v;
         }
         case Op::DateLit: {
@@ -362,6 +414,7 @@ private:
             Val v;
             v.sql = "NULL";
             v.typed = false;
+            v.narrow = true;
             return v;
         }
         case Op::Bind: {
@@ -377,13 +430,17 @@ private:
         }
         case Op::Name: return resolveName(e, sc);
         case Op::Neg: {
+            if (e.args[0]->op == Op::Number) return numberLiteral(e.args[0]->text, true);
             Val a = expr(*e.args[0], sc);
             if (a.type == Kind::Date && a.typed) throw Error(932, "inconsistent datatypes: expected NUMBER got DATE");
             a = convert(a, Kind::Number);
             Val v;
             v.type = Kind::Number;
             v.integral = a.integral;
-            v.sql = "(-" + a.sql + ")";
+            v.digits = a.digits;
+            v.narrow = a.narrow;
+            // A negated 64-bit integer of at most 18 digits stays one.
+            v.sql = a.integral && a.digits > 0 && a.digits <= 18 ? "(-" + a.sql + ")" : "ora_neg(" + a.sql + ")";
             return v;
         }
         case Op::Arith: return arith(e, sc);
@@ -395,13 +452,19 @@ private:
         case Op::Compare: {
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
             unify(a, b);
-            return condition("(" + a.sql + " " + e.text + " " + b.sql + ")");
+            return condition(compare(a, e.text, b));
         }
         case Op::And:
         case Op::Or: {
             if (e.op == Op::Or) ++sc.orDepth;
+            struct Restore {
+                Scope& sc;
+                bool on;
+                ~Restore() {
+                    if (on) --sc.orDepth;
+                }
+            } restore{sc, e.op == Op::Or};
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
-            if (e.op == Op::Or) --sc.orDepth;
             return condition("(" + a.sql + (e.op == Op::And ? " AND " : " OR ") + b.sql + ")");
         }
         case Op::Not: return condition("(NOT " + expr(*e.args[0], sc).sql + ")");
@@ -415,6 +478,9 @@ private:
             unify(v, lo);
             unify(v, hi);
             unify(lo, hi);
+            if (needsExactOrder(v, lo) || needsExactOrder(v, hi))
+                return condition(std::string(e.negated ? "(NOT " : "(") + compare(v, ">=", lo) + " AND " +
+                                 compare(v, "<=", hi) + ")");
             return condition("(" + v.sql + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + lo.sql + " AND " + hi.sql +
                              ")");
         }
@@ -474,6 +540,8 @@ private:
             v.type = sub.cols[0].type;
             v.typed = sub.cols[0].typed;
             v.integral = sub.cols[0].integral;
+            v.digits = sub.cols[0].digits;
+            v.narrow = sub.cols[0].narrow;
             if (single) {
                 v.sql = "(" + sub.sql + ")";
             } else {
@@ -504,7 +572,58 @@ private:
         v.sql = std::move(sql);
         v.type = Kind::Number;
         v.integral = true;
+        v.digits = 1;
+        v.narrow = true;
         return v;
+    }
+
+    // A numeric literal, canonical: an integer as such, anything else as
+    // the exact value ora_num makes of its text (SQLite's own reading of a
+    // decimal is not always the nearest double).
+    static Val numberLiteral(const std::string& text, bool negate) {
+        std::optional<Decimal> d = Decimal::parse(text);
+        if (!d) throw Error(1722, "invalid number");
+        if (negate) d = d->negated();
+        Val v;
+        v.type = Kind::Number;
+        v.literal = true;
+        v.integral = d->isInteger();
+        Decimal::Storage storage = d->storage();
+        v.narrow = storage != Decimal::Storage::Blob;
+        if (storage == Decimal::Storage::Integer) {
+            v.sql = std::to_string(*d->toInt64());
+            v.digits = d->isZero() ? 1 : d->magnitude() + 1;
+            if (v.sql[0] == '-') v.sql = "(" + v.sql + ")";
+        } else {
+            v.sql = "ora_num('" + d->toScientific() + "')";
+        }
+        return v;
+    }
+
+    // Whether ordering a and b needs the exact comparison: a number that may
+    // be stored as a blob does not sort right against integers and doubles.
+    static bool needsExactOrder(const Val& a, const Val& b) {
+        bool numbers = (a.type == Kind::Number || !a.typed) && (b.type == Kind::Number || !b.typed) &&
+                       (a.typed || b.typed);
+        return numbers && !(a.narrow && b.narrow);
+    }
+
+    static std::string compare(const Val& a, const std::string& op, const Val& b) {
+        if (op != "=" && op != "<>" && needsExactOrder(a, b))
+            return "(ora_cmp(" + a.sql + ", " + b.sql + ") " + op + " 0)";
+        return "(" + a.sql + " " + op + " " + b.sql + ")";
+    }
+
+    // SQLite takes a whole number written in ORDER BY or GROUP BY as a
+    // column's position; Oracle, past the plain positions, as a constant.
+    static std::string constantKey(const Val& v, const std::string& key) {
+        return v.literal && v.type == Kind::Number ? "coalesce(" + key + ", NULL)" : key;
+    }
+    static std::string constantKey(const Val& v) { return constantKey(v, v.sql); }
+
+    // What ORDER BY, MIN and MAX sort a value by.
+    static std::string sortKey(const Val& v) {
+        return v.type == Kind::Number && v.typed && !v.narrow ? "ora_num_key(" + v.sql + ")" : v.sql;
     }
 
     // An aggregate without GROUP BY yields exactly one row.
@@ -527,23 +646,47 @@ private:
         return convert(v, Kind::Text);
     }
 
-    // Oracle's || skips nulls and yields null only when every part is empty.
+    // Oracle's || skips nulls, yields null only when every part is empty and
+    // refuses a result longer than a text can be (ora_concat). Long chains
+    // are split so that no call passes SQLite's limit on arguments.
     static Val concat(const std::vector<Val>& parts) {
-        std::string sql;
-        bool nonEmptyLiteral = false;
+        std::vector<std::string> sqls;
+        int bound = 0;
         for (const Val& p : parts) {
-            if (!sql.empty()) sql += " || ";
-            if (p.literal) {
-                sql += p.sql;
-                nonEmptyLiteral = true;
-            } else if (p.typed || p.bind) {
-                sql += "COALESCE(" + p.sql + ", '')";
-            } else {
-                sql += "''";
-            }
+            if (!(p.typed || p.bind || p.literal)) continue;
+            sqls.push_back(p.sql);
+            bound = bound >= 0 && p.maxChars > 0 ? bound + p.maxChars : -1;
         }
         Val v;
-        v.sql = nonEmptyLiteral ? "(" + sql + ")" : "NULLIF(" + sql + ", '')";
+        if (sqls.empty()) {
+            v.sql = "NULL";
+            return v;
+        }
+        if (bound > 0 && bound <= 4000) {
+            // Short enough whatever the values: SQLite's own || will do.
+            std::vector<std::string> pieces;
+            bool nonEmptyLiteral = false;
+            for (const Val& p : parts) {
+                if (!(p.typed || p.bind || p.literal)) continue;
+                nonEmptyLiteral = nonEmptyLiteral || p.literal;
+                pieces.push_back(p.literal ? p.sql : "COALESCE(" + p.sql + ", '')");
+            }
+            std::string sql = balancedJoin(pieces, " || ", 0, pieces.size());
+            v.sql = nonEmptyLiteral ? "(" + sql + ")" : "NULLIF(" + sql + ", '')";
+            v.maxChars = bound;
+            return v;
+        }
+        constexpr std::size_t kChunk = 64;
+        while (sqls.size() > 1) {
+            std::vector<std::string> next;
+            for (std::size_t i = 0; i < sqls.size(); i += kChunk) {
+                std::string call = "ora_concat(";
+                for (std::size_t k = i; k < std::min(sqls.size(), i + kChunk); ++k) call += (k > i ? ", " : "") + sqls[k];
+                next.push_back(call + ")");
+            }
+            sqls = std::move(next);
+        }
+        v.sql = sqls[0].rfind("ora_concat(", 0) == 0 ? sqls[0] : "ora_concat(" + sqls[0] + ")";
         return v;
     }
 
@@ -581,8 +724,14 @@ private:
             return v;
         }
         v.integral = a.integral && b.integral;
-        if (v.integral) {
+        // SQLite's own integer arithmetic only while the result surely fits
+        // 64 bits (it would turn an overflow into an inexact double).
+        int digits = a.digits > 0 && b.digits > 0 ? (op == "*" ? a.digits + b.digits : std::max(a.digits, b.digits) + 1)
+                                                  : 0;
+        if (v.integral && digits > 0 && digits <= 18) {
             v.sql = "(" + a.sql + " " + op + " " + b.sql + ")";
+            v.digits = digits;
+            v.narrow = true;
         } else {
             const char* fn = op == "+" ? "ora_add(" : op == "-" ? "ora_sub(" : "ora_mul(";
             v.sql = fn + a.sql + ", " + b.sql + ")";
@@ -627,6 +776,7 @@ private:
         bool hasElse = e.hasElse;
         if (hasElse) elseVal = expr(*e.args.back(), sc);
         Val v = unifyResults(results, hasElse ? &elseVal : nullptr, &e);
+        if (!hasElse) v.digits = 0;
         std::string sql = "(CASE";
         for (std::size_t k = 0; k < conds.size(); ++k) sql += " WHEN " + conds[k] + " THEN " + results[k].sql;
         if (hasElse) sql += " ELSE " + elseVal.sql;
@@ -643,6 +793,7 @@ private:
         Val v;
         v.typed = false;
         v.integral = true;
+        v.narrow = true;
         for (Val* r : all)
             if (r->typed) {
                 v.type = r->type;
@@ -657,8 +808,13 @@ private:
                 *r = convert(*r, v.type);
             }
             if (r->typed && !r->integral) v.integral = false;
+            if (r->typed && !r->narrow) v.narrow = false;
+            if (r->typed) v.digits = std::max(v.digits, r->digits);
         }
+        for (Val* r : all)
+            if (r->typed && r->integral && r->digits == 0) v.digits = 0;
         if (!v.typed) v.integral = false;
+        if (!v.integral) v.digits = 0;
         return v;
     }
 
@@ -692,6 +848,7 @@ private:
         static const std::set<std::string, std::less<>> aggregates = {"SUM", "COUNT", "MIN", "MAX", "AVG"};
         static const std::set<std::string, std::less<>> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
         if (aggregates.count(name)) return aggregate(e, sc);
+        if (e.over && sc.noAggregates) throw Error(30483, "window  functions are not allowed here");
         if (ranking.count(name)) {
             if (!e.over) throw Error(30484, "missing OVER clause for this analytic function");
             argCount(e, 0, 0);
@@ -699,6 +856,8 @@ private:
             v.sql = name + "() " + window(*e.over, sc);
             v.type = Kind::Number;
             v.integral = true;
+            v.narrow = true;
+            v.digits = 18;
             return v;
         }
         if (e.over) unimplemented("OVER on " + name);
@@ -713,6 +872,8 @@ private:
             b = convert(b, t);
             Val v = fn("COALESCE", {a, b}, t, a.integral && b.integral);
             v.typed = a.typed || b.typed;
+            v.narrow = a.narrow && b.narrow;
+            v.digits = v.integral && a.digits && b.digits ? std::max(a.digits, b.digits) : 0;
             return v;
         }
         if (name == "NVL2") {
@@ -731,13 +892,18 @@ private:
             Val v = unifyResults(all, nullptr, nullptr);
             Val r = fn("COALESCE", all, v.type, v.integral);
             r.typed = v.typed;
+            r.narrow = v.narrow;
+            r.digits = v.digits;
             return r;
         }
         if (name == "NULLIF") {
             argCount(e, 2, 2);
             Val a = expr(*e.args[0], sc), b = expr(*e.args[1], sc);
             unify(a, b);
-            return fn("NULLIF", {a, b}, a.type, a.integral);
+            Val v = fn("NULLIF", {a, b}, a.type, a.integral);
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+            return v;
         }
         if (name == "DECODE") return decode(e, sc);
         if (name == "GREATEST" || name == "LEAST") {
@@ -745,13 +911,24 @@ private:
             std::vector<Val> all;
             for (auto& a : e.args) all.push_back(expr(*a, sc));
             Kind t = all[0].typed ? all[0].type : Kind::Text;
-            bool integral = true;
+            bool integral = true, narrow = true;
             for (Val& a : all) {
                 a = convert(a, t);
                 integral = integral && a.integral;
+                narrow = narrow && (a.narrow || !a.typed);
             }
             if (all.size() == 1) return all[0];
-            return fn(name == "GREATEST" ? "max" : "min", all, t, integral);
+            if (t == Kind::Number && !narrow) {
+                // Through the keys that order numbers of every stored form.
+                std::vector<Val> keys = all;
+                for (Val& k : keys) k.sql = "ora_num_key(" + k.sql + ")";
+                Val v = fn(name == "GREATEST" ? "max" : "min", keys, t, integral);
+                v.sql = "ora_num_from_key(" + v.sql + ")";
+                return v;
+            }
+            Val v = fn(name == "GREATEST" ? "max" : "min", all, t, integral);
+            v.narrow = true;
+            return v;
         }
         if (name == "TO_CHAR") {
             argCount(e, 1, 3);
@@ -804,28 +981,37 @@ private:
             }
             std::vector<Val> all = {convert(x, Kind::Number)};
             if (e.args.size() > 1) all.push_back(arg(e, 1, sc, Kind::Number));
-            return fn(name == "TRUNC" ? "ora_trunc" : "ora_round", all, Kind::Number, e.args.size() == 1);
+            Val v = fn(name == "TRUNC" ? "ora_trunc" : "ora_round", all, Kind::Number, e.args.size() == 1);
+            v.narrow = all[0].narrow;
+            return v;
         }
         if (name == "MOD") {
             argCount(e, 2, 2);
             Val a = arg(e, 0, sc, Kind::Number), b = arg(e, 1, sc, Kind::Number);
-            return fn("ora_mod", {a, b}, Kind::Number, a.integral && b.integral);
+            Val v = fn("ora_mod", {a, b}, Kind::Number, a.integral && b.integral);
+            v.narrow = v.integral && a.narrow && b.narrow;
+            return v;
         }
         if (name == "ABS") {
             argCount(e, 1, 1);
             Val a = arg(e, 0, sc, Kind::Number);
-            return fn("abs", {a}, Kind::Number, a.integral);
+            bool native = a.integral && a.digits > 0 && a.digits <= 18;
+            Val v = fn(native ? "abs" : "ora_abs", {a}, Kind::Number, a.integral);
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+            return v;
         }
         if (name == "SIGN") {
             argCount(e, 1, 1);
             Val a = arg(e, 0, sc, Kind::Number);
-            Val v = condition("(CASE WHEN " + a.sql + " > 0 THEN 1 WHEN " + a.sql + " < 0 THEN -1 WHEN " + a.sql +
-                              " = 0 THEN 0 END)");
-            return v;
+            return condition("ora_sign(" + a.sql + ")");
         }
         if (name == "FLOOR" || name == "CEIL") {
             argCount(e, 1, 1);
-            return fn(name == "FLOOR" ? "ora_floor" : "ora_ceil", {arg(e, 0, sc, Kind::Number)}, Kind::Number, true);
+            Val a = arg(e, 0, sc, Kind::Number);
+            Val v = fn(name == "FLOOR" ? "ora_floor" : "ora_ceil", {a}, Kind::Number, true);
+            v.narrow = a.narrow;
+            return v;
         }
         if (name == "UPPER" || name == "LOWER" || name == "INITCAP") {
             argCount(e, 1, 1);
@@ -834,7 +1020,10 @@ private:
         }
         if (name == "LENGTH") {
             argCount(e, 1, 1);
-            return fn("length", {arg(e, 0, sc, Kind::Text)}, Kind::Number, true);
+            Val v = fn("length", {arg(e, 0, sc, Kind::Text)}, Kind::Number, true);
+            v.narrow = true;
+            v.digits = 10;
+            return v;
         }
         if (name == "SUBSTR") {
             argCount(e, 2, 3);
@@ -846,7 +1035,10 @@ private:
             argCount(e, 2, 4);
             std::vector<Val> all = {arg(e, 0, sc, Kind::Text), arg(e, 1, sc, Kind::Text)};
             for (std::size_t i = 2; i < e.args.size(); ++i) all.push_back(arg(e, i, sc, Kind::Number));
-            return fn(all.size() == 2 ? "instr" : "ora_instr", all, Kind::Number, true);
+            Val v = fn(all.size() == 2 ? "instr" : "ora_instr", all, Kind::Number, true);
+            v.narrow = true;
+            v.digits = 10;
+            return v;
         }
         if (name == "REPLACE") {
             argCount(e, 2, 3);
@@ -909,13 +1101,16 @@ private:
         // Oracle gives a text result when the first one is NULL.
         v.type = results[0].typed ? results[0].type : Kind::Text;
         v.integral = results[0].integral;
+        v.narrow = true;
         for (Val& r : results) {
             r = convert(r, v.type);
             v.integral = v.integral && (r.integral || !r.typed);
+            v.narrow = v.narrow && (r.narrow || !r.typed);
         }
         if (hasDefault) {
             def = convert(def, v.type);
             v.integral = v.integral && (def.integral || !def.typed);
+            v.narrow = v.narrow && (def.narrow || !def.typed);
         }
         std::string sql = "(CASE";
         for (std::size_t k = 0; k < pairs; ++k) sql += " WHEN " + conds[k] + " THEN " + results[k].sql;
@@ -932,29 +1127,32 @@ private:
         v.type = Kind::Number;
         bool star = e.args[0]->op == Op::Star;
         if (star && name != "COUNT") throw Error(936, "missing expression");
+        if (e.over && sc.noAggregates) throw Error(30483, "window  functions are not allowed here");
         if (e.over) {
             std::string argSql = "*";
             Val a;
+            bool keyed = false;
             if (!star) {
                 a = expr(*e.args[0], sc);
                 if (name == "SUM" || name == "AVG") a = convert(a, Kind::Number);
-                argSql = (e.distinct ? "DISTINCT " : "") + a.sql;
+                keyed = (name == "MIN" || name == "MAX") && sortKey(a) != a.sql;
+                argSql = (e.distinct ? "DISTINCT " : "") + (keyed ? sortKey(a) : a.sql);
             }
             std::string f = name == "SUM" ? "ora_sum" : name == "AVG" ? "ora_avg" : name == "COUNT" ? "count"
                                                                                                      : name == "MIN" ? "min" : "max";
             v.sql = f + "(" + argSql + ") " + window(*e.over, sc);
-            if (name == "MIN" || name == "MAX") {
-                v.type = a.type;
-                v.typed = a.typed;
-            }
-            v.integral = name == "COUNT" || ((name == "SUM" || name == "MIN" || name == "MAX") && a.integral);
+            if (keyed) v.sql = "ora_num_from_key(" + v.sql + ")";
+            aggregateType(v, name, a);
             return v;
         }
+        if (sc.noAggregates) throw Error(934, "group function is not allowed here");
         if (sc.inAggregate) unimplemented("nested aggregate functions");
         sc.hasAggregate = true;
         if (star) {
             v.sql = "count(*)";
             v.integral = true;
+            v.narrow = true;
+            v.digits = 18;
             return v;
         }
         sc.inAggregate = true;
@@ -977,7 +1175,8 @@ private:
         }
         if (a.typed && a.type == Kind::Binary) throw Error(932, "inconsistent datatypes: expected - got BLOB");
         if (name == "SUM" || name == "AVG") a = convert(a, Kind::Number);
-        std::string argSql = a.sql;
+        bool keyed = (name == "MIN" || name == "MAX") && sortKey(a) != a.sql;
+        std::string argSql = keyed ? sortKey(a) : a.sql;
         std::string f = name == "SUM" ? "ora_sum" : name == "AVG" ? "ora_avg" : name == "COUNT" ? "count"
                                                                                                  : name == "MIN" ? "min" : "max";
         if (!anchor.empty() && f == "ora_sum" && !e.distinct) {
@@ -986,12 +1185,23 @@ private:
             if (!anchor.empty()) argSql = "CASE WHEN " + anchor + " IS NULL THEN " + argSql + " ELSE " + argSql + " END";
             v.sql = f + "(" + (e.distinct ? "DISTINCT " : "") + argSql + ")";
         }
+        if (keyed) v.sql = "ora_num_from_key(" + v.sql + ")";
+        aggregateType(v, name, a);
+        return v;
+    }
+
+    static void aggregateType(Val& v, const std::string& name, const Val& a) {
         if (name == "MIN" || name == "MAX") {
             v.type = a.type;
             v.typed = a.typed;
+            v.narrow = a.narrow;
+            v.digits = a.digits;
+        }
+        if (name == "COUNT") {
+            v.narrow = true;
+            v.digits = 18;
         }
         v.integral = name == "COUNT" || ((name == "SUM" || name == "MIN" || name == "MAX") && a.integral);
-        return v;
     }
 
     std::string window(Window& w, Scope& sc) {
@@ -1004,7 +1214,7 @@ private:
             sql += w.partition.empty() ? "ORDER BY " : " ORDER BY ";
             for (std::size_t i = 0; i < w.order.size(); ++i) {
                 const Val key = expr(*w.order[i].expr, sc);
-                sql += (i ? ", " : "") + key.sql + orderSuffix(w.order[i], key.type);
+                sql += (i ? ", " : "") + sortKey(key) + orderSuffix(w.order[i], key.type);
             }
         }
         if (!w.frame.empty()) sql += " " + w.frame;
@@ -1050,10 +1260,16 @@ private:
                     col.type = other.type;
                     col.typed = true;
                     col.integral = other.integral;
+                    col.narrow = other.narrow;
+                    col.digits = other.digits;
+                    col.maxChars = other.maxChars;
                 } else if (col.type != other.type) {
                     throw Error(1790, "expression must have same datatype as corresponding expression");
                 } else {
                     col.integral = col.integral && other.integral;
+                    col.narrow = col.narrow && other.narrow;
+                    col.digits = col.digits && other.digits ? std::max(col.digits, other.digits) : 0;
+                    col.maxChars = col.maxChars && other.maxChars ? std::max(col.maxChars, other.maxChars) : 0;
                 }
             }
         }
@@ -1063,29 +1279,43 @@ private:
         }
         out.simple = outs.size() > 1 ? false : outs[0].simple;
         if (!q.orderBy.empty()) {
-            out.sql += " ORDER BY " + orderByPositions(q.orderBy, out.cols);
+            bool keyed = false;
+            std::string order = orderByPositions(q.orderBy, out.cols, keyed);
+            // A compound query sorts by its columns only: keys need a wrapper.
+            out.sql = keyed ? "SELECT * FROM (" + out.sql + ") ORDER BY " + order : out.sql + " ORDER BY " + order;
             out.simple = false;
         }
         return out;
     }
 
     // ORDER BY of a compound query, or over select-list items only.
-    static std::string orderByPositions(std::vector<OrderItem>& items, const std::vector<ResultCol>& cols) {
+    static std::string orderByPositions(std::vector<OrderItem>& items, const std::vector<ResultCol>& cols,
+                                        bool& keyed) {
         std::string sql;
         for (std::size_t i = 0; i < items.size(); ++i) {
             int pos = positionOf(*items[i].expr, cols);
             if (pos == 0) throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            sql += (i ? ", " : "") + std::to_string(pos) + orderSuffix(items[i], cols[std::size_t(pos - 1)].type);
+            const ResultCol& col = cols[std::size_t(pos - 1)];
+            std::string key = positionKey(pos, col);
+            keyed = keyed || key != std::to_string(pos);
+            sql += (i ? ", " : "") + key + orderSuffix(items[i], col.type);
         }
         return sql;
     }
 
+    // What ORDER BY sorts the result column at `pos` by.
+    static std::string positionKey(int pos, const ResultCol& col) {
+        if (col.type == Kind::Number && col.typed && !col.narrow)
+            return "ora_num_key(\"c" + std::to_string(pos) + "\")";
+        return std::to_string(pos);
+    }
+
     static int positionOf(const Expr& e, const std::vector<ResultCol>& cols) {
         if (e.op == Op::Number && e.text.find_first_not_of("0123456789") == std::string::npos) {
-            int pos = std::stoi(e.text);
-            if (pos < 1 || pos > int(cols.size()))
+            long long pos = wholeNumber(e.text);
+            if (pos < 1 || pos > (long long)cols.size())
                 throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
-            return pos;
+            return int(pos);
         }
         if (e.op == Op::Name && e.parts.size() == 1) {
             for (std::size_t c = 0; c < cols.size(); ++c)
@@ -1111,7 +1341,10 @@ private:
             std::string type = ref.joinType == "CROSS" ? "CROSS JOIN" : ref.joinType == "INNER" ? "JOIN"
                                                                                                  : ref.joinType + " JOIN";
             out.sql = l.sql + " " + type + " " + r.sql;
-            if (ref.on) out.sql += " ON " + expr(*ref.on, sc).sql;
+            if (ref.on) {
+                NoAggregates guard(sc);
+                out.sql += " ON " + expr(*ref.on, sc).sql;
+            }
             return out;
         }
         auto src = std::make_unique<Source>();
@@ -1139,7 +1372,7 @@ private:
                 if (!table) throw Error(942, "table or view does not exist: " + name);
                 ref.table = table->name;
                 for (const CatalogColumn& c : table->columns) {
-                    src->columns.push_back({c.name, c.type, c.integral, true});
+                    src->columns.push_back(catalogColumn(c));
                     src->sqlNames.push_back(c.name);
                 }
                 out.sql = quoteIdent(table->name) + " AS " + quoteIdent(src->sqlAlias);
@@ -1184,7 +1417,7 @@ private:
         if (!(left ? true : isRownum(*e.args[1])) || other.op != Op::Number ||
             other.text.find_first_not_of("0123456789") != std::string::npos)
             unimplemented("ROWNUM compared with anything but a whole number");
-        long long k = std::stoll(other.text);
+        long long k = wholeNumber(other.text);
         std::string op = e.text;
         if (!left) {  // k op ROWNUM -> ROWNUM op' k
             if (op == "<") op = ">";
@@ -1223,6 +1456,7 @@ private:
                 sc.refs = &c.refs;
                 sc.marked = &c.marked;
                 try {
+                    NoAggregates guard(sc);
                     c.sql = expr(*p, sc).sql;
                 } catch (...) {
                     sc.refs = nullptr;
@@ -1268,6 +1502,9 @@ private:
             col.type = v.type;
             col.typed = v.typed;
             col.integral = v.integral;
+            col.narrow = v.narrow || v.type != Kind::Number;
+            col.digits = v.digits;
+            col.maxChars = v.maxChars;
             if (item.hasAlias) col.name = item.alias;
             else if (item.expr->op == Op::Name && v.column) col.name = item.expr->parts.back();
             else col.name = item.sourceName;
@@ -1277,7 +1514,10 @@ private:
         sc.selectList = false;
 
         std::vector<std::string> groupBy;
-        for (auto& g : b.groupBy) groupBy.push_back(expr(*g, sc).sql);
+        for (auto& g : b.groupBy) {
+            NoAggregates guard(sc);
+            groupBy.push_back(constantKey(expr(*g, sc)));
+        }
         std::string having;
         if (b.having) having = expr(*b.having, sc).sql;
 
@@ -1291,9 +1531,10 @@ private:
                 int pos = 0;
                 const Expr& x = *item.expr;
                 if (x.op == Op::Number && x.text.find_first_not_of("0123456789") == std::string::npos) {
-                    pos = std::stoi(x.text);
-                    if (pos < 1 || pos > int(out.cols.size()))
+                    long long p = wholeNumber(x.text);
+                    if (p < 1 || p > (long long)out.cols.size())
                         throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
+                    pos = int(p);
                 } else if (x.op == Op::Name && x.parts.size() == 1) {
                     for (std::size_t k = 0; k < b.items.size() && !pos; ++k)
                         if (b.items[k].hasAlias && b.items[k].alias == x.parts[0]) pos = itemPosition[k];
@@ -1304,12 +1545,12 @@ private:
                 std::string key;
                 Kind kind;
                 if (pos) {
-                    key = std::to_string(pos);
+                    key = positionKey(pos, out.cols[std::size_t(pos - 1)]);
                     kind = out.cols[std::size_t(pos - 1)].type;
                 } else {
                     orderOnPositions = false;
                     const Val v = expr(*item.expr, sc);
-                    key = v.sql;
+                    key = constantKey(v, sortKey(v));
                     kind = v.type;
                 }
                 orderSql += (i ? ", " : "") + key + orderSuffix(item, kind);
@@ -1390,7 +1631,9 @@ private:
         if (!having.empty()) sql += " HAVING " + having;
         if (limit >= 0) {
             // Oracle numbers the rows before it sorts them.
-            sql += " LIMIT " + std::to_string(limit);
+            // OFFSET 0 keeps SQLite from merging this block into an enclosing one,
+            // which would number the rows after the enclosing ORDER BY.
+            sql += " LIMIT " + std::to_string(limit) + " OFFSET 0";
             if (!orderSql.empty()) {
                 if (!orderOnPositions) unimplemented("ROWNUM limit with ORDER BY on expressions");
                 sql = "SELECT * FROM (" + sql + ") ORDER BY " + orderSql;
@@ -1420,7 +1663,7 @@ private:
         src->schema = ref.nameParts.size() == 2 ? ref.nameParts[0] : "";
         src->sqlAlias = newAlias();
         for (const CatalogColumn& c : table->columns) {
-            src->columns.push_back({c.name, c.type, c.integral, true});
+            src->columns.push_back(catalogColumn(c));
             src->sqlNames.push_back(c.name);
         }
         sc.sources.push_back(src.get());
@@ -1443,8 +1686,15 @@ private:
             throw Error(932, std::string("inconsistent datatypes: expected BLOB got ") + typeName(v.type));
         Val r = convert(v, col.type);
         if (!r.typed && !r.bind) return r;
-        if (col.type == Kind::Number && col.scale >= 0 && !r.integral)
-            r.sql = "ora_round(" + r.sql + ", " + std::to_string(col.scale) + ")";
+        if (col.type == Kind::Number && (col.precision > 0 || col.scale >= 0)) {
+            // Rounded to the column's scale and refused (ORA-01438) past its
+            // precision, unless the value surely fits as it is.
+            int room = col.precision > 0 ? col.precision - std::max(col.scale, 0) : 0;
+            bool fits = r.integral && col.scale >= 0 && r.digits > 0 && (col.precision <= 0 || r.digits <= room);
+            if (!fits)
+                r.sql = "ora_store_num(" + r.sql + ", " + std::to_string(col.precision) + ", " +
+                        std::to_string(col.scale) + ")";
+        }
         if (col.type == Kind::Text && col.length > 0) {
             std::string name = "\"" + table + "\".\"" + col.name + "\"";
             auto dot = table.find('.');

@@ -98,6 +98,9 @@ struct ResultCol {
     Kind type = Kind::Text;
     bool integral = false;
     bool typed = true;
+    bool narrow = false;  // a number never stored as a blob (see Val)
+    int digits = 0;       // integral: at most this many digits, 0 when not known
+    int maxChars = 0;     // text: at most this many characters, 0 when not known
 };
 
 // A table, view or inline view in scope of a query block.

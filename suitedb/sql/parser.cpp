@@ -24,6 +24,13 @@ const std::set<std::string, std::less<>> kClauseWords = {
     "OFFSET", "OUTER", "PARTITION", "PIVOT", "RETURNING", "RIGHT", "SAMPLE", "UNPIVOT", "USING", "WINDOW",
 };
 
+// Oracle's limits on nesting; deeper statements are refused before any
+// recursion could exhaust the stack.
+constexpr int kMaxExpressionDepth = 255;
+constexpr int kMaxSubqueryDepth = 255;
+constexpr int kMaxBlockDepth = 255;
+constexpr std::size_t kMaxListItems = 1000;
+
 class Parser {
 public:
     explicit Parser(std::string_view sql) : m_sql(sql), m_toks(tokenize(sql)) {}
@@ -39,6 +46,31 @@ private:
     std::string_view m_sql;
     std::vector<Token> m_toks;
     std::size_t m_pos = 0;
+    int m_depth = 0;       // expression nesting, chains of operators included
+    int m_queryDepth = 0;  // nested query blocks
+    int m_blockDepth = 0;  // nested BEGIN ... END
+    // Where a parenthesis was found not to open a query: each is tried once,
+    // so that backtracking stays linear.
+    std::set<std::size_t> m_notQuery;
+
+    // Counts one level of nesting for as long as it lives.
+    struct Level {
+        int& counter;
+        Level(int& c, int max, int code, const char* text) : counter(c) {
+            if (++counter > max) {
+                --counter;
+                throw Error(code, text);
+            }
+        }
+        ~Level() { --counter; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+    Level expressionLevel() { return Level(m_depth, kMaxExpressionDepth, 3095, "expression level is too deep, maximum 255"); }
+
+    // Limits are final: a statement past them is refused, never re-read
+    // another way.
+    static bool isLimit(const Error& e) { return e.code() == 3095 || e.code() == 1778 || e.code() == 6550; }
 
     const Token& at(std::size_t ahead = 0) const {
         std::size_t i = std::min(m_pos + ahead, m_toks.size() - 1);
@@ -103,6 +135,28 @@ private:
         e->line = m_toks[startTok].line;
         e->column = m_toks[startTok].column;
         return e;
+    }
+
+    // After an opening parenthesis: the query it opens, if it opens one and
+    // the query is followed by the closing parenthesis; else nothing, with
+    // the position unchanged. "((SELECT 1 FROM DUAL) + 1)" opens an
+    // expression, "((SELECT 1 FROM DUAL) UNION (SELECT 2 FROM DUAL))" a query.
+    std::unique_ptr<Query> tryQuery() {
+        if (at().kw("SELECT") || at().kw("WITH")) return parseQuery();
+        std::size_t k = 0;
+        while (at(k).op("(")) ++k;
+        if (k == 0 || !(at(k).kw("SELECT") || at(k).kw("WITH"))) return nullptr;
+        std::size_t start = m_pos;
+        if (m_notQuery.count(start)) return nullptr;
+        try {
+            auto q = parseQuery();
+            if (at().op(")")) return q;
+        } catch (const Error& e) {
+            if (isLimit(e)) throw;
+        }
+        m_notQuery.insert(start);
+        m_pos = start;
+        return nullptr;
     }
 
     // --- statements ---
@@ -223,6 +277,7 @@ private:
     }
 
     std::unique_ptr<Stmt> parseBlock() {
+        Level level(m_blockDepth, kMaxBlockDepth, 6550, "PLS-00102: parser stack overflow because nesting is too deep");
         take();  // BEGIN
         auto s = std::make_unique<Stmt>();
         s->type = Stmt::Type::Block;
@@ -279,6 +334,7 @@ private:
     // --- queries ---
 
     std::unique_ptr<Query> parseQuery() {
+        Level level(m_queryDepth, kMaxSubqueryDepth, 1778, "maximum subquery nesting level exceeded");
         auto q = std::make_unique<Query>();
         q->terms.push_back(parseTerm());
         for (;;) {
@@ -460,7 +516,19 @@ private:
 
     // --- expressions ---
 
-    ExprPtr parseExpr() { return parseOr(); }
+    ExprPtr parseExpr() {
+        Level level = expressionLevel();
+        return parseOr();
+    }
+
+    // A chain of one associative operator as a balanced tree: long lists of
+    // OR or AND nest only logarithmically.
+    ExprPtr balanced(Op op, std::vector<ExprPtr>& items, std::size_t from, std::size_t to) {
+        if (to - from == 1) return std::move(items[from]);
+        std::size_t mid = from + (to - from) / 2;
+        auto l = balanced(op, items, from, mid);
+        return binary(op, std::move(l), balanced(op, items, mid, to));
+    }
 
     ExprPtr binary(Op op, ExprPtr l, ExprPtr r) {
         auto e = std::make_unique<Expr>(op);
@@ -472,18 +540,21 @@ private:
     }
 
     ExprPtr parseOr() {
-        auto l = parseAnd();
-        while (acceptKw("OR")) l = binary(Op::Or, std::move(l), parseAnd());
-        return l;
+        std::vector<ExprPtr> items;
+        items.push_back(parseAnd());
+        while (acceptKw("OR")) items.push_back(parseAnd());
+        return balanced(Op::Or, items, 0, items.size());
     }
     ExprPtr parseAnd() {
-        auto l = parseNot();
-        while (acceptKw("AND")) l = binary(Op::And, std::move(l), parseNot());
-        return l;
+        std::vector<ExprPtr> items;
+        items.push_back(parseNot());
+        while (acceptKw("AND")) items.push_back(parseNot());
+        return balanced(Op::And, items, 0, items.size());
     }
     ExprPtr parseNot() {
         std::size_t start = m_pos;
         if (acceptKw("NOT")) {
+            Level level = expressionLevel();
             auto e = make(Op::Not, start);
             e->args.push_back(parseNot());
             return e;
@@ -544,14 +615,16 @@ private:
         if (acceptKw("IN")) {
             expect("(");
             ExprPtr e;
-            if (at().kw("SELECT") || at().kw("WITH") || (at().op("(") && at(1).kw("SELECT"))) {
+            if (auto q = tryQuery()) {
                 e = make(Op::InQuery, start);
-                e->query = parseQuery();
+                e->query = std::move(q);
             } else {
                 e = make(Op::InList, start);
                 e->args.push_back(nullptr);  // the value, placed below
-                do e->args.push_back(parseExpr());
-                while (accept(","));
+                do {
+                    if (e->args.size() > kMaxListItems) fail(1795, "maximum number of expressions in a list is 1000");
+                    e->args.push_back(parseExpr());
+                } while (accept(","));
             }
             expect(")");
             e->negated = negated;
@@ -563,7 +636,21 @@ private:
         return left;
     }
 
+    // Each operator of a chain nests its left side one level deeper.
+    struct ChainLevels {
+        int& depth;
+        int added = 0;
+        explicit ChainLevels(int& d) : depth(d) {}
+        void add() {
+            ++depth;
+            ++added;
+            if (depth > kMaxExpressionDepth) throw Error(3095, "expression level is too deep, maximum 255");
+        }
+        ~ChainLevels() { depth -= added; }
+    };
+
     ExprPtr parseAdditive() {
+        ChainLevels chain(m_depth);
         auto l = parseMultiplicative();
         for (;;) {
             if (accept("||")) {
@@ -578,6 +665,7 @@ private:
                 l->args.push_back(std::move(r));
             } else if (at().op("+") || at().op("-")) {
                 std::string op = take().text;
+                chain.add();
                 l = binary(Op::Arith, std::move(l), parseMultiplicative());
                 l->text = op;
             } else {
@@ -587,9 +675,11 @@ private:
     }
 
     ExprPtr parseMultiplicative() {
+        ChainLevels chain(m_depth);
         auto l = parseUnary();
         while (at().op("*") || at().op("/")) {
             std::string op = take().text;
+            chain.add();
             l = binary(Op::Arith, std::move(l), parseUnary());
             l->text = op;
         }
@@ -599,11 +689,15 @@ private:
     ExprPtr parseUnary() {
         std::size_t start = m_pos;
         if (accept("-")) {
+            Level level = expressionLevel();
             auto e = make(Op::Neg, start);
             e->args.push_back(parseUnary());
             return e;
         }
-        if (accept("+")) return parseUnary();
+        if (accept("+")) {
+            Level level = expressionLevel();
+            return parseUnary();
+        }
         if (at().kw("PRIOR")) unimplemented("PRIOR");
         return parsePrimary();
     }
@@ -618,6 +712,9 @@ private:
             return e;
         }
         case Tok::String: {
+            std::size_t chars = 0;
+            for (unsigned char c : t.text) chars += (c & 0xC0) != 0x80;
+            if (chars > 4000) fail(1704, "string literal too long");
             auto e = make(t.text.empty() ? Op::Null : Op::String, start);
             e->text = take().text;
             return e;
@@ -631,9 +728,9 @@ private:
             if (t.text == "(") {
                 take();
                 ExprPtr e;
-                if (at().kw("SELECT") || at().kw("WITH") || (at().op("(") && at(1).kw("SELECT"))) {
+                if (auto q = tryQuery()) {
                     e = make(Op::Subquery, start);
-                    e->query = parseQuery();
+                    e->query = std::move(q);
                     expect(")");
                     return e;
                 }
@@ -800,9 +897,13 @@ private:
         for (std::size_t i = 0; ok && i < s.size(); ++i)
             if (i != 4 && i != 7 && (s[i] < '0' || s[i] > '9')) ok = false;
         if (!ok) throw Error(1861, "literal does not match format string");
-        int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
+        int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
+        if (year == 0) throw Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
         if (month < 1 || month > 12) throw Error(1843, "not a valid month");
-        if (day < 1 || day > 31) throw Error(1847, "day of month must be between 1 and last day of month");
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (day < 1 || day > days[month - 1] + (month == 2 && leap))
+            throw Error(1847, "day of month must be between 1 and last day of month");
         auto e = make(Op::DateLit, start);
         e->text = s + " 00:00:00";
         return e;

@@ -47,15 +47,18 @@ void typeOf(const std::string& declared, CatalogColumn& c) {
     } else if (has("BLOB") || has("RAW") || has("BFILE")) {
         c.type = Kind::Binary;
     } else if (has("INT")) {
+        // Kept as SQLite integers (ids are the rowid): 18 digits.
         c.type = Kind::Number;
         c.integral = true;
+        c.precision = 18;
         c.scale = 0;
     } else if (has("NUM") || has("DEC") || has("FLOAT") || has("REAL") || has("DOUB")) {
         c.type = Kind::Number;
         // NUMBER(p) and NUMBER(p,0) hold integers only; NUMBER(p,s) keeps s decimals.
         if (!args.empty() && !has("FLOAT")) {
             c.scale = args.size() > 1 ? args[1] : 0;
-            c.integral = c.scale == 0;
+            c.integral = c.scale <= 0;
+            if (args[0] >= 1 && args[0] <= 38) c.precision = args[0];
         }
     } else {
         c.type = Kind::Text;
@@ -75,13 +78,18 @@ struct Stmt3 {
 Error::Error(int code, const std::string& text) : std::runtime_error(oraText(code, text)), m_code(code) {}
 
 const CatalogTable* Catalog::find(const std::string& name) const {
-    if (m_access == Access::User && upperAscii(name).rfind("SUITE.", 0) == 0) return nullptr;
+    // The suite's tables are all named SCHEMA.NAME; anything else (SQLite's
+    // catalog, the engine's change counter) belongs to the database.
+    if (m_access == Access::User &&
+        (upperAscii(name).rfind("SUITE.", 0) == 0 || name.find('.') == std::string::npos))
+        return nullptr;
     auto it = m_tables.find(name);
     if (it != m_tables.end()) return it->second.get();
     std::unique_ptr<CatalogTable> table;
-    // Temp first, as SQLite resolves an unqualified name; names match exactly.
-    for (const char* schema : {"temp", "main"}) {
-        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : "main.sqlite_master";
+    // Temp first, as SQLite resolves an unqualified name, then main, then the
+    // connection's session tables; names match exactly.
+    for (const char* schema : {"temp", "main", "session"}) {
+        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : std::string(schema) + ".sqlite_master";
         Stmt3 exists(m_db, ("SELECT 1 FROM " + master + " WHERE name = ?1 AND type IN ('table', 'view')").c_str());
         if (!exists.s) continue;
         sqlite3_bind_text(exists.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);

@@ -88,11 +88,7 @@ std::string TestDb::raw(const std::string& sql) {
 std::string show(const engine::Value& v) {
     switch (v.type()) {
     case engine::Type::Null: return "<null>";
-    case engine::Type::Number: {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.number());
-        return std::string(buf, r.ptr);
-    }
+    case engine::Type::Number: return v.exactNumber().text();
     case engine::Type::Text: return v.text();
     case engine::Type::Date: {
         int y, mo, d, h, mi, s;

@@ -4,13 +4,11 @@
 //
 // Statements are split as SQL*Plus splits them and run in order on one
 // connection. A query prints a header line of its column names and then its
-// rows, tab-separated; null prints as nothing, numbers in plain notation, dates
+// rows, tab-separated; null prints as nothing, numbers exactly in plain notation, dates
 // as YYYY-MM-DD HH:MM:SS. The first error goes to standard error, status 1.
 // Without --user the file is opened as its owner, without a login.
 #include "engine/engine.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,12 +70,11 @@ Bind parseBind(const std::string& spec) {
         std::string v = value;
         for (char& c : v)
             if (c == ',') c = '.';
-        double d = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        // from_chars also reads "inf" and "nan", which no NUMBER holds.
-        if (ec != std::errc() || p != v.data() + v.size() || v.empty() || !std::isfinite(d))
+        try {
+            b.value = engine::Number::fromText(v);  // exact, every digit kept
+        } catch (const engine::Error&) {
             throw UsageError("not a number: " + value);
-        b.value = d;
+        }
     } else if (type == "date") {
         b.value = parseDate(value);
     } else if (type == "null") {
@@ -109,13 +106,33 @@ std::string firstKeyword(const std::string& s) {
     return upper(s.substr(i, j - i));
 }
 
+// Whether `s` holds more than blanks and complete comments. A comment left
+// open counts: the statement is run and its error reported, never dropped.
+bool hasStatement(const std::string& s) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+        if (i >= s.size()) return false;
+        if (s.compare(i, 2, "--") == 0) {
+            i = s.find('\n', i);
+            if (i == std::string::npos) return false;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            i = s.find("*/", i + 2);
+            if (i == std::string::npos) return true;
+            i += 2;
+        } else {
+            return true;
+        }
+    }
+}
+
 // Statements as SQL*Plus separates them: a ';' ending a line ends a
 // statement; a BEGIN or DECLARE block ends at a line holding only '/'.
 std::vector<std::string> splitStatements(const std::string& input) {
     std::vector<std::string> out;
     std::string buffer;
     auto flush = [&] {
-        if (!firstKeyword(buffer).empty()) out.push_back(buffer);
+        if (hasStatement(buffer)) out.push_back(buffer);
         buffer.clear();
     };
     std::istringstream in(input);
@@ -141,33 +158,10 @@ std::vector<std::string> splitStatements(const std::string& input) {
     return out;
 }
 
-std::string plainNumber(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    auto e = s.find('e');
-    if (e == std::string::npos) return s;
-    int exp = std::stoi(s.substr(e + 1));
-    std::string mant = s.substr(0, e);
-    bool neg = mant[0] == '-';
-    if (neg) mant.erase(0, 1);
-    std::string digits;
-    int point = int(mant.find('.'));
-    if (point < 0) point = int(mant.size());
-    for (char c : mant)
-        if (c != '.') digits += c;
-    int newPoint = point + exp;
-    std::string r;
-    if (newPoint <= 0) r = "0." + std::string(std::size_t(-newPoint), '0') + digits;
-    else if (newPoint >= int(digits.size())) r = digits + std::string(std::size_t(newPoint) - digits.size(), '0');
-    else r = digits.substr(0, std::size_t(newPoint)) + "." + digits.substr(std::size_t(newPoint));
-    return neg ? "-" + r : r;
-}
-
 std::string show(const engine::Value& v) {
     switch (v.type()) {
     case engine::Type::Null: return "";
-    case engine::Type::Number: return plainNumber(v.number());
+    case engine::Type::Number: return v.exactNumber().text();
     case engine::Type::Text: return v.text();
     case engine::Type::Date: {
         int y, mo, d, h, mi, s;

@@ -1,7 +1,9 @@
 #include "report/report.h"
 
+#include "pdf_fonts.h"
 #include "pdf_writer.h"
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -320,8 +322,11 @@ void Report::toPdf() {
             throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
         return;
     }
-    // Pages this writer does not draw faithfully go through Qt's engine.
-    QPdfWriter writer(&file);
+    // Pages this writer does not draw faithfully go through Qt's engine,
+    // made in memory first: the fonts' names are completed before it is written.
+    QBuffer made;
+    made.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&made);
     constexpr int kPdfDpi = 1200;
     writer.setResolution(kPdfDpi);
     writer.setTitle(m_documentName);
@@ -336,7 +341,9 @@ void Report::toPdf() {
         if (i > 0) writer.newPage();
         renderPage(m_pages[i], painter, kPdfDpi / kMmPerInch);
     }
-    if (!painter.end() || !file.commit())
+    if (!painter.end()) throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    const QByteArray pdf = tagFontSubsets(made.data());
+    if (file.write(pdf) != pdf.size() || !file.commit())
         throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
 }
 

@@ -36,11 +36,39 @@ struct DateTime {
 
 using Blob = std::vector<unsigned char>;
 
+// A number as the database holds it: exact, as Oracle's NUMBER (up to 40
+// significant digits, magnitudes from 1e-130 to below 1e126). It reads as
+// the nearest double for callers that want one, and as its exact decimal
+// text for those that need every digit.
+class Number {
+public:
+    Number() = default;
+    Number(double v) : m_approx(v) {}  // exactly the shortest decimal form of v
+    // From plain or scientific decimal text ("-12.5", "1E+40", "." as
+    // separator); throws Error (ORA-01722) for anything else and ORA-01426
+    // beyond the range.
+    static Number fromText(std::string_view text);
+
+    double toDouble() const { return m_approx; }
+    // Plain notation, "." as separator, no exponent: "-12.5", "0.001",
+    // "100000000000000000000000000000000000001".
+    std::string text() const;
+    // Whether the double holds the value exactly (its shortest form).
+    bool fitsDouble() const { return m_exact.empty(); }
+
+    bool operator==(const Number&) const = default;
+
+private:
+    double m_approx = 0;
+    std::string m_exact;  // plain text when the double does not hold the value
+};
+
 class Value {
 public:
     Value() = default;  // null
-    Value(double number) : m_v(number) {}
-    Value(int number) : m_v(double(number)) {}
+    Value(double number) : m_v(Number(number)) {}
+    Value(int number) : m_v(Number(double(number))) {}
+    Value(Number number) : m_v(std::move(number)) {}
     Value(std::string text) : m_v(std::move(text)) {}
     Value(const char* text) : m_v(std::string(text)) {}
     Value(DateTime date) : m_v(date) {}
@@ -49,7 +77,8 @@ public:
     Type type() const { return Type(m_v.index()); }
     bool isNull() const { return m_v.index() == 0; }
     // Accessors of the stored alternative; a wrong type throws engine::Error.
-    double number() const;
+    double number() const;  // the nearest double
+    const Number& exactNumber() const;
     const std::string& text() const;
     DateTime date() const;
     const Blob& blob() const;
@@ -57,7 +86,7 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
-    std::variant<std::monostate, double, std::string, DateTime, Blob> m_v;
+    std::variant<std::monostate, Number, std::string, DateTime, Blob> m_v;
 };
 
 struct Column {

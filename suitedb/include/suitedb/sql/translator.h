@@ -54,6 +54,7 @@ struct CatalogColumn {
     std::string name;
     Kind type = Kind::Text;
     bool integral = false;  // INTEGER or NUMBER(p) / NUMBER(p,0)
+    int precision = -1;     // NUMBER(p,s): digits a stored value holds (INTEGER: 18); -1 when free
     int scale = -1;         // NUMBER(p,s): decimals a stored value keeps; -1 when free
     int length = 0;         // VARCHAR2(n), CHAR(n): most characters stored; 0 when free
 };
