@@ -7,7 +7,6 @@
 #include "sqlite_util.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace suitedb {
 
@@ -247,37 +246,6 @@ CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_del AFTER DELETE ON main."KORVA_
 
 }  // namespace
 
-namespace {
-
-std::mutex& noticeMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(const std::string&)>& noticeHandler() {
-    static std::function<void(const std::string&)> handler;
-    return handler;
-}
-
-void notice(const std::string& text) {
-    std::function<void(const std::string&)> handler;
-    {
-        std::lock_guard lock(noticeMutex());
-        handler = noticeHandler();
-    }
-    if (handler)
-        handler(text);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-}  // namespace
-
-void setNoticeHandler(std::function<void(const std::string&)> handler) {
-    std::lock_guard lock(noticeMutex());
-    noticeHandler() = std::move(handler);
-}
-
 void suspendRunningBalances(sqlite3* db) { running::suspend(db); }
 void rebuildRunningBalances(sqlite3* db) { running::rebuild(db); }
 
@@ -300,7 +268,8 @@ void prepareConnection(sqlite3* db, SessionState& state) {
     schema::exec(db, kCompanyReferences);
     // A file made before running balances gets them once, by the first
     // connection that may write it; until then balances are summed.
-    if (auto told = running::upgrade(db)) notice(*told);
+    // It says so on standard error, once: later openings find it done.
+    if (auto told = running::upgrade(db)) std::fprintf(stderr, "%s\n", told->c_str());
 }
 
 }  // namespace suitedb

@@ -1473,6 +1473,7 @@ private:
         QueryOut out;
         std::vector<std::string> items;
         std::vector<int> itemPosition;  // of each select item in the expanded list
+        const int cachedBefore = m_cachedSubqueries;
         sc.selectList = true;
         for (SelectItem& item : b.items) {
             itemPosition.push_back(int(out.cols.size()) + 1);
@@ -1512,6 +1513,7 @@ private:
             out.cols.push_back(col);
         }
         sc.selectList = false;
+        const bool cachedInItems = m_cachedSubqueries != cachedBefore;
 
         std::vector<std::string> groupBy;
         for (auto& g : b.groupBy) {
@@ -1641,6 +1643,12 @@ private:
             out.simple = false;
         } else if (!orderSql.empty()) {
             sql += " ORDER BY " + orderSql;
+            out.simple = false;
+        } else if (b.aggregated && cachedInItems) {
+            // SQLite would push an enclosing query's conditions on these
+            // columns down into this block, each a new copy of the aggregate
+            // and of the subqueries inside it. A limit keeps them out.
+            sql += " LIMIT -1";
             out.simple = false;
         }
         out.sql = sql;

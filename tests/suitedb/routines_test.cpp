@@ -153,6 +153,80 @@ TEST_F(PreviousBalance, FollowsChangesOfTheMonthlyTotals) {
     EXPECT_EQ(balance(april), "59.57");
 }
 
+// The running balances behind SALDO_ANTERIOR follow any mix of writes to the
+// monthly totals (new months before and after others, amounts changed,
+// rows moved to another account, branch or month, rows deleted): after
+// each batch, every account, branch and date agrees with the monthly totals
+// summed in cents.
+TEST(RunningBalances, FollowAnyMixOfWritesToTheMonthlyTotals) {
+    auto c = std::make_unique<Connection>(testdb::newDatabase("running"));
+    std::uint64_t seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return int((seed >> 33) % std::uint64_t(n));
+    };
+    auto date = [](int month) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "'2023-%02d-01 00:00:00'", month);
+        return std::string(buf);
+    };
+    auto amount = [&] { return std::to_string(next(100000)) + "." + std::to_string(10 + next(90)); };
+    const char* branches[] = {"NULL", "5", "7"};
+    for (int batch = 0; batch < 4; ++batch) {
+        for (int k = 0; k < 25; ++k) {
+            const std::string account = std::to_string(20 + next(4)), branch = branches[next(3)];
+            switch (next(4)) {
+            case 0:
+            case 1:
+                c->exec("INSERT INTO \"KORVA_FIS.SALDO_CONTA\" VALUES (" + account + ", " + date(1 + next(12)) + ", " +
+                        branch + ", " + amount() + ", " + amount() + ")");
+                break;
+            case 2:
+                c->exec("UPDATE \"KORVA_FIS.SALDO_CONTA\" SET TOTAL_CREDITO = " + amount() + ", CODIGO_CONTA_CONTABIL = " +
+                        account + ", ID_FILIAL = " + branch + ", DATA = " + date(1 + next(12)) +
+                        " WHERE rowid = (SELECT rowid FROM \"KORVA_FIS.SALDO_CONTA\" WHERE CODIGO_CONTA_CONTABIL >= 20 "
+                        "ORDER BY rowid LIMIT 1 OFFSET " + std::to_string(next(20)) + ")");
+                break;
+            default:
+                c->exec("DELETE FROM \"KORVA_FIS.SALDO_CONTA\" WHERE rowid = (SELECT rowid FROM \"KORVA_FIS.SALDO_CONTA\" "
+                        "WHERE CODIGO_CONTA_CONTABIL >= 20 ORDER BY rowid LIMIT 1 OFFSET " + std::to_string(next(20)) + ")");
+            }
+        }
+        for (int account = 20; account < 24; ++account)
+            for (int month = 1; month <= 13; ++month)
+                for (const char* branch : branches) {
+                    const std::string at = month == 13 ? "'2024-01-01 00:00:00'" : date(month);
+                    const std::string where = std::string(" WHERE CODIGO_CONTA_CONTABIL = ") + std::to_string(account) +
+                                              " AND DATA < " + at + " AND ifnull(ID_FILIAL, 0) = ifnull(" + branch + ", 0)";
+                    const std::optional<std::string> cents = c->value(
+                        "SELECT ifnull(sum(CAST(round(TOTAL_DEBITO * 100) AS INTEGER) - CAST(round(TOTAL_CREDITO * 100) AS INTEGER)), 0) "
+                        "FROM \"KORVA_FIS.SALDO_CONTA\"" + where);
+                    const std::string selector = std::string(branch) == "NULL" ? "1" : std::to_string(std::stoi(branch) + 1);
+                    const std::optional<std::string> balance =
+                        c->value("SELECT CAST(round(" + fn(kSaldoAnterior) + "(" + std::to_string(account) + ", " + at +
+                                 ", " + selector + ") * 100) AS INTEGER)");
+                    ASSERT_EQ(balance, cents) << "batch " << batch << ", account " << account << ", before " << at
+                                              << ", branch " << branch;
+                }
+    }
+}
+
+// Balances that are not whole cents (an amount of three decimals, sums past
+// 64 bits of cents) are summed exactly from the monthly totals, also after
+// the amount that made them so is written again.
+TEST_F(PreviousBalance, StaysExactWhereCentsDoNotHoldIt) {
+    c->exec(R"(INSERT INTO "KORVA_FIS.SALDO_CONTA" VALUES (30, '2024-01-01 00:00:00', NULL, 0.125, 0),
+                                                          (30, '2024-02-01 00:00:00', NULL, 1.1, 0))");
+    EXPECT_EQ(balance("10, '2024-03-01 00:00:00', 6"), "-1234508.32");
+    EXPECT_EQ(balance("30, '2024-02-01 00:00:00', 1"), "0.125");
+    EXPECT_EQ(balance("30, '2024-03-01 00:00:00', 1"), "1.225");
+    c->exec(R"(UPDATE "KORVA_FIS.SALDO_CONTA" SET TOTAL_DEBITO = 0.12 WHERE CODIGO_CONTA_CONTABIL = 30 AND TOTAL_DEBITO = 0.125)");
+    EXPECT_EQ(balance("30, '2024-03-01 00:00:00', 1"), "1.22");
+    EXPECT_EQ(balance("12, '2024-01-01 00:00:00', 1"), "100000000000000000");
+    c->exec(R"(DELETE FROM "KORVA_FIS.SALDO_CONTA" WHERE CODIGO_CONTA_CONTABIL = 12 AND DATA LIKE '2023-02%')");
+    EXPECT_EQ(balance("12, '2024-01-01 00:00:00', 1"), "50000000000000000");
+}
+
 TEST(ReleaseCheck, ListsTheMonthsReleasedDaysNotReprocessed) {
     Connection c(testdb::newDatabase("releases"));
     c.exec(R"(INSERT INTO "KORVA_FIS.LIBERACAO_FECHAMENTO" (CODIGO_EMPRESA, DATA_FECHAMENTO, DATA_LIBERACAO, REPROCESSADO) VALUES

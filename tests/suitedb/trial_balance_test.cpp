@@ -291,3 +291,273 @@ TEST(TrialBalanceBench, OneRowPerAccountWithItsWholeSubtree) {
         EXPECT_EQ(actual, expected) << hidden;
     }
 }
+
+// --- Changes of the books between runs --------------------------------------
+
+namespace {
+
+struct Posted {
+    std::int64_t account, branch;  // branch 0: the head office
+    char type;
+    std::int64_t cents;
+};
+
+// Writes as the suite's posting does, through any connection to the file:
+// the journal entry and, in the same transaction, the monthly totals it
+// moves. Returns the entry's id.
+class Writer {
+public:
+    explicit Writer(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Writer() { sqlite3_close(m_db); }
+
+    std::int64_t post(int year, int month, int day, int origin, const std::vector<Posted>& lines) {
+        exec("BEGIN");
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d 00:00:00", year, month, day);
+        exec("INSERT INTO \"KORVA_FIS.LANCAMENTO_CONTABIL\" (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, ORIGEM) "
+             "SELECT max(ID_LANCAMENTO_CONTABIL) + 1, 1, '" + std::string(date) + "', " + std::to_string(origin) +
+             " FROM \"KORVA_FIS.LANCAMENTO_CONTABIL\"");
+        const std::int64_t entry = sqlite3_last_insert_rowid(m_db);
+        for (const Posted& l : lines) {
+            exec("INSERT INTO \"KORVA_FIS.ITEM_LANCAMENTO_CONTABIL\" (ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, "
+                 "ID_FILIAL, TIPO, VALOR) VALUES (" + std::to_string(entry) + ", " + std::to_string(l.account) + ", " +
+                 branch(l.branch) + ", '" + l.type + "', " + amount(l.cents) + ")");
+            total(l, year, month, 1);
+        }
+        exec("COMMIT");
+        return entry;
+    }
+
+    // Takes one line out of the journal, and out of its monthly total.
+    void remove(std::int64_t entry, std::int64_t account) {
+        exec("BEGIN");
+        const Posted l = line(entry, account);
+        const auto [year, month] = monthOf(entry);
+        exec("DELETE FROM \"KORVA_FIS.ITEM_LANCAMENTO_CONTABIL\" WHERE ID_LANCAMENTO_CONTABIL = " +
+             std::to_string(entry) + " AND CODIGO_CONTA_CONTABIL = " + std::to_string(account));
+        total(l, year, month, -1);
+        exec("COMMIT");
+    }
+
+    // Changes the amount of one line, and its monthly total with it.
+    void change(std::int64_t entry, std::int64_t account, std::int64_t cents) {
+        exec("BEGIN");
+        const Posted old = line(entry, account);
+        const auto [year, month] = monthOf(entry);
+        exec("UPDATE \"KORVA_FIS.ITEM_LANCAMENTO_CONTABIL\" SET VALOR = " + amount(cents) +
+             " WHERE ID_LANCAMENTO_CONTABIL = " + std::to_string(entry) + " AND CODIGO_CONTA_CONTABIL = " +
+             std::to_string(account));
+        total(old, year, month, -1);
+        total(Posted{old.account, old.branch, old.type, cents}, year, month, 1);
+        exec("COMMIT");
+    }
+
+    void exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "?";
+            sqlite3_free(err);
+            throw std::runtime_error(msg + ": " + sql);
+        }
+    }
+
+private:
+    static std::string branch(std::int64_t b) { return b == 0 ? "NULL" : std::to_string(b); }
+    static std::string amount(std::int64_t cents) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100),
+                      static_cast<long long>(cents % 100));
+        return buf;
+    }
+    // Adds a line to (sign 1) or takes it from (sign -1) its monthly total.
+    void total(const Posted& l, int year, int month, int sign) {
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d-%02d-01 00:00:00", year, month);
+        const std::string column = l.type == 'D' ? "TOTAL_DEBITO" : "TOTAL_CREDITO";
+        const std::string where = " WHERE CODIGO_CONTA_CONTABIL = " + std::to_string(l.account) + " AND DATA = '" +
+                                  date + "' AND " + (l.branch == 0 ? "ID_FILIAL IS NULL" : "ID_FILIAL = " + branch(l.branch));
+        exec("UPDATE \"KORVA_FIS.SALDO_CONTA\" SET " + column + " = round(" + column + (sign > 0 ? " + " : " - ") +
+             amount(l.cents) + ", 2)" + where);
+        if (sqlite3_changes(m_db) == 0)
+            exec("INSERT INTO \"KORVA_FIS.SALDO_CONTA\" (CODIGO_CONTA_CONTABIL, DATA, ID_FILIAL, " + column +
+                 ") VALUES (" + std::to_string(l.account) + ", '" + date + "', " + branch(l.branch) + ", " +
+                 amount(l.cents) + ")");
+    }
+    Posted line(std::int64_t entry, std::int64_t account) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT ifnull(ID_FILIAL, 0), TIPO, VALOR FROM \"KORVA_FIS.ITEM_LANCAMENTO_CONTABIL\" "
+                                "WHERE ID_LANCAMENTO_CONTABIL = " + std::to_string(entry) +
+                                " AND CODIGO_CONTA_CONTABIL = " + std::to_string(account);
+        sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW) throw std::runtime_error("no such line");
+        Posted p{account, sqlite3_column_int64(st, 0), char(sqlite3_column_text(st, 1)[0]),
+                 std::llround(sqlite3_column_double(st, 2) * 100)};
+        sqlite3_finalize(st);
+        return p;
+    }
+    std::pair<int, int> monthOf(std::int64_t entry) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT substr(DATA, 1, 4), substr(DATA, 6, 2) FROM \"KORVA_FIS.LANCAMENTO_CONTABIL\" "
+                                "WHERE ID_LANCAMENTO_CONTABIL = " + std::to_string(entry);
+        sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW) throw std::runtime_error("no such entry");
+        std::pair<int, int> r{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)};
+        sqlite3_finalize(st);
+        return r;
+    }
+
+    sqlite3* m_db = nullptr;
+};
+
+std::vector<std::string> reportLines(const Result& r) {
+    std::vector<std::string> out;
+    for (const auto& row : r.rows) {
+        std::string line;
+        for (std::size_t i = 0; i < 13; ++i) line += (i ? "|" : "") + testengine::text(row[i]);
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> expectedLines(const Books& books, const Options& o, int year) {
+    std::vector<std::string> out = expectedRows(books, o, year);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Two leaf accounts of company 1 and its active branch ids.
+struct DemoChart {
+    std::int64_t cash = 0, supplier = 0;
+    std::vector<std::int64_t> branches;
+};
+
+DemoChart demoChart(Login& db) {
+    DemoChart c;
+    const Result leaves = db.run("SELECT C.CODIGO_CONTA_CONTABIL FROM KORVA_FIS.CONTA_CONTABIL C "
+                                 "WHERE C.CODIGO_EMPRESA = 1 AND C.ATIVA = 1 AND NOT EXISTS (SELECT 1 FROM "
+                                 "KORVA_FIS.CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = 1 AND F.CLASSIFICACAO LIKE "
+                                 "C.CLASSIFICACAO || '.%') ORDER BY C.CLASSIFICACAO");
+    c.cash = std::int64_t(leaves.rows.front()[0].number());
+    c.supplier = std::int64_t(leaves.rows.back()[0].number());
+    const Result branches = db.run("SELECT ID_FILIAL FROM KORVA_FIS.FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
+    for (const auto& row : branches.rows) c.branches.push_back(std::int64_t(row[0].number()));
+    return c;
+}
+
+}  // namespace
+
+// Each change of the books (a new journal line, a deleted one, a changed
+// monthly total, a new branch) shows in the next run: on the connection
+// that ran the report before the change, and on a new one. Every report is
+// checked account by account against the journal as it then is.
+TEST(TrialBalanceChanges, ShowInTheNextRunWarmAndCold) {
+    const std::string path = fixtures::freshDemoCopy();
+    const int year = testengine::demoYear(path);
+    Login warm(path);
+    const DemoChart chart = demoChart(warm);
+    ASSERT_NE(chart.cash, chart.supplier);
+    std::set<std::int64_t> branches(chart.branches.begin(), chart.branches.end());
+    branches.insert(0);
+    // June of the demo's year: the previous balance comes from the running
+    // balances, the movement from the monthly totals or, without the
+    // closing entries, from the journal.
+    auto options = [&] {
+        return std::vector<Options>{Options{"all branches", 1, branches, 0, 6, "N", "S", "C", {}, {}},
+                                    Options{"all branches, journal movement", 1, branches, 0, 6, "S", "S", "C", {}, {}}};
+    };
+    auto check = [&](const std::string& what) {
+        const Books books(path);
+        for (const Options& o : options()) {
+            const std::vector<std::string> expected = expectedLines(books, o, year);
+            EXPECT_EQ(reportLines(runReport(warm, o, year)), expected) << what << ", warm, " << o.what;
+            Login cold(path);
+            EXPECT_EQ(reportLines(runReport(cold, o, year)), expected) << what << ", cold, " << o.what;
+        }
+    };
+    check("as made");
+
+    Writer writer(path);
+    const std::int64_t branch = chart.branches.front();
+    const std::int64_t earlier = writer.post(year, 3, 10, 1, {{chart.cash, branch, 'D', 123456},
+                                                            {chart.supplier, branch, 'C', 123456}});
+    const std::int64_t during = writer.post(year, 6, 5, 1, {{chart.cash, 0, 'D', 7001}, {chart.supplier, 0, 'C', 7001}});
+    check("new journal lines in March and in June");
+
+    writer.remove(earlier, chart.supplier);
+    writer.remove(during, chart.cash);
+    check("a journal line deleted in March and one in June");
+
+    writer.change(earlier, chart.cash, 99);
+    check("a monthly total of March changed with its line");
+
+    // A branch opened in April, moved in April and in June.
+    writer.exec("INSERT INTO \"KORVA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (977, 'Filial Nova')");
+    writer.exec("INSERT INTO \"KORVA_FIS.FILIAL\" (ID_FILIAL, CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL, CODIGO_FILIAL) "
+                "VALUES (977, 1, 977, 97)");
+    writer.post(year, 4, 2, 1, {{chart.cash, 977, 'D', 50000}, {chart.supplier, 977, 'C', 50000}});
+    writer.post(year, 6, 20, 1, {{chart.cash, 977, 'C', 1234}, {chart.supplier, 977, 'D', 1234}});
+    branches.insert(977);
+    check("a new branch");
+}
+
+// A file made before running balances were kept: the first connection
+// brings it up to date and says so on standard error, later ones find it
+// done. A table left stale by a writer without its triggers is never read:
+// a connection already open sums the monthly totals, the next one rebuilds.
+TEST(TrialBalanceChanges, FileMadeBeforeIsBroughtUpToDateOnce) {
+    const std::string path = fixtures::freshDemoCopy();
+    const int year = testengine::demoYear(path);
+    auto dropTriggers = [&](Writer& w, const char* except) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'KORVA_FIS.SALDO_CONTA'",
+                           -1, &st, nullptr);
+        std::vector<std::string> names;
+        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        int dropped = 0;
+        for (const std::string& n : names)
+            if (n.find(except) == std::string::npos) w.exec("DROP TRIGGER \"" + n + "\""), ++dropped;
+        return dropped;
+    };
+    const Options o{"all branches", 1, {0, 11, 12, 13, 14}, 0, 6, "N", "S", "C", {}, {}};
+    const std::vector<std::string> expected = expectedLines(Books(path), o, year);
+    {
+        Writer older(path);
+        EXPECT_EQ(dropTriggers(older, "\x01"), 3);
+        older.exec("DROP TABLE \"SUITE.SALDO_ACUMULADO\"");
+    }
+
+    testing::internal::CaptureStderr();
+    std::string told;
+    {
+        Login first(path);
+        told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reportLines(runReport(first, o, year)), expected);
+    }
+    EXPECT_NE(told.find("brought up to date"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    testing::internal::CaptureStderr();
+    Login open(path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reportLines(runReport(open, o, year)), expected);
+
+    // Balances made wrong where no trigger keeps them any more.
+    {
+        Writer careless(path);
+        EXPECT_EQ(dropTriggers(careless, "UPDATE"), 2);
+        careless.exec("UPDATE \"SUITE.SALDO_ACUMULADO\" SET SALDOS = '{\"0\":1,\"11\":2}'");
+    }
+    EXPECT_EQ(reportLines(runReport(open, o, year)), expected) << "the connection open before";
+    testing::internal::CaptureStderr();
+    Login after(path);
+    told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("brought up to date"), std::string::npos) << told;
+    EXPECT_EQ(reportLines(runReport(after, o, year)), expected) << "a new connection";
+}

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,10 +73,6 @@ const std::vector<RoutineInfo>& routines();
 // may suspend them and rebuild them once at the end, in its transaction.
 void suspendRunningBalances(sqlite3* db);
 void rebuildRunningBalances(sqlite3* db);
-
-// What the database tells the user of its own accord (a file brought up to
-// date when it is first opened by this version). Standard error unless set.
-void setNoticeHandler(std::function<void(const std::string&)> handler);
 
 // Login and role checks against salted hashes stored in the database.
 bool checkLogin(sqlite3* db, std::string_view user, std::string_view password);
