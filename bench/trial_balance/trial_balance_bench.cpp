@@ -1,14 +1,19 @@
-// trial-balance-bench: times the trial balance statement through the engine
-// (every branch, one branch, closing entries left out) and ledger producing
-// the same four columns for the same month from the same postings, and
-// checks that both agree on the top-level totals.
+// trial-balance-bench: the trial balance statement through the engine, as a
+// user meets it: the first month in a fresh process (cold) and a second
+// month in the same process (warm), for every branch, one branch and with
+// the closing entries left out; beside ledger producing the same four
+// columns for the same month from the same postings, and checking that both
+// agree on the top-level totals.
 //
 //   trial-balance-bench --db FILE --journal FILE [--runs N] [--ledger-runs N]
-//                       [--month YYYY-MM] [--ledger PATH]
+//                       [--month YYYY-MM] [--ledger PATH] [--no-ledger]
+//                       [--targets base|large|none]
 //
-// Each variant runs in a child process of its own, so that its peak memory is
-// its own; the journal for ledger is exported from the database when it was
-// not exported from that very database before.
+// Every run of a variant is a child process of its own, so that its peak
+// memory is its own and its first month is cold; the journal for ledger is
+// exported from the database when it was not exported from that very
+// database before. Times are wall clock, as a user waits for them, and CPU
+// time, which a loaded machine disturbs less; ratios are given for both.
 #include "engine/engine.h"
 
 #include <sqlite3.h>
@@ -19,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,8 +44,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    std::string db, journal, ledger = "ledger", child;
+    std::string db, journal, ledger = "ledger", child, targets = "base";
     int runs = 5, ledgerRuns = 1, year = 0, month = 12;
+    bool withLedger = true;
 };
 
 // Totals per top-level account, in cents: previous balance, debits, credits
@@ -66,6 +73,12 @@ std::vector<double> branchIds(engine::Connection& c) {
     return ids;
 }
 
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 int runStatement(const Options& o) {
     auto& session = engine::Session::defaultSession();
     engine::Handle h = session.open({"SERVER NAME=" + o.db, "USER NAME=DEMO", "PASSWORD=demo"});
@@ -89,13 +102,18 @@ int runStatement(const Options& o) {
     std::stringstream sql;
     sql << in.rdbuf();
 
-    std::vector<double> seconds;
-    std::size_t rows = 0;
+    // The month asked for first (cold), then the next one (warm).
+    struct Run {
+        double seconds = 0, cpu = 0;
+        std::size_t rows = 0;
+    };
     TopTotals top;
-    for (int run = 0; run < o.runs; ++run) {
+    auto run = [&](int year, int month, bool keep) {
+        Run r;
         auto started = Clock::now();
+        const double cpu = cpuNow();
         engine::Statement st(c, sql.str());
-        st.bind("P_DATA_INICIAL", engine::DateTime::fromParts(o.year, o.month, 1));
+        st.bind("P_DATA_INICIAL", engine::DateTime::fromParts(year, month, 1));
         st.bind("P_CODIGO_EMPRESA", 1.0);
         st.bind("P_CODIGO_EMPRESA_MATRIZ", 1.0);
         st.bind("P_ORDEM", "C");
@@ -107,12 +125,10 @@ int runStatement(const Options& o) {
         st.bind("P_REFERENCIA", "Referência");
         st.bind("P_IMPRIMIR_TEXTO", "P");
         st.execute();
-        rows = 0;
-        top = TopTotals{};
         while (st.next()) {
-            ++rows;
+            ++r.rows;
             for (int i = 0; i < st.columnCount(); ++i) (void)st.value(i);
-            if (st.value(12).number() == 1) {
+            if (keep && st.value(12).number() == 1) {
                 std::string cls = st.value(0).text();
                 top.previous[cls] += cents(st.value(3).number());
                 top.debit[cls] += cents(st.value(10).number());
@@ -120,13 +136,16 @@ int runStatement(const Options& o) {
                 top.current[cls] += cents(st.value(7).number());
             }
         }
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
-    }
+        r.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        r.cpu = cpuNow() - cpu;
+        return r;
+    };
+    const Run cold = run(o.year, o.month, true);
+    const Run warm = run(o.month == 12 ? o.year + 1 : o.year, o.month % 12 + 1, false);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::cout << "rows " << rows << "\npeak_kb " << usage.ru_maxrss << "\nseconds";
-    for (double s : seconds) std::cout << ' ' << s;
-    std::cout << '\n';
+    std::cout << "rows " << cold.rows << "\npeak_kb " << usage.ru_maxrss << "\ncold " << cold.seconds << ' ' << cold.cpu
+              << "\nwarm " << warm.seconds << ' ' << warm.cpu << '\n';
     for (const auto& [cls, v] : top.previous)
         std::cout << "top " << cls << ' ' << v << ' ' << top.debit[cls] << ' ' << top.credit[cls] << ' '
                   << top.current[cls] << '\n';
@@ -139,6 +158,7 @@ int runStatement(const Options& o) {
 struct Measured {
     std::string output;
     double seconds = 0;
+    double cpu = 0;  // user and system time of the process
     long peakKb = 0;
     int status = 0;
 };
@@ -168,6 +188,8 @@ Measured measure(const std::vector<std::string>& command) {
     wait4(pid, &m.status, 0, &usage);
     m.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     m.peakKb = usage.ru_maxrss;
+    m.cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
+            double(usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(m.status) || WEXITSTATUS(m.status) != 0)
         throw std::runtime_error("failed: " + command.front() + " " + (command.size() > 1 ? command[1] : ""));
     return m;
@@ -268,26 +290,34 @@ double median(std::vector<double> v) {
 
 struct VariantResult {
     std::string name;
-    std::vector<double> seconds;
+    std::vector<double> cold, coldCpu, warm, warmCpu;
     long peakKb = 0;
     std::size_t rows = 0;
     TopTotals top;
 };
 
 VariantResult runVariant(const Options& o, const std::string& self, const std::string& variant, const std::string& name) {
-    Measured m = measure({self, "--db", o.db, "--child", variant, "--runs", std::to_string(o.runs), "--month",
-                          std::to_string(o.year) + "-" + std::to_string(o.month)});
     VariantResult r;
     r.name = name;
-    std::istringstream in(m.output);
-    for (std::string word; in >> word;) {
-        if (word == "rows") in >> r.rows;
-        if (word == "peak_kb") in >> r.peakKb;
-        if (word == "seconds")
-            for (int i = 0; i < o.runs; ++i) r.seconds.push_back(0), in >> r.seconds.back();
-        if (word == "top") {
-            std::string cls;
-            in >> cls >> r.top.previous[cls] >> r.top.debit[cls] >> r.top.credit[cls] >> r.top.current[cls];
+    for (int run = 0; run < o.runs; ++run) {
+        Measured m = measure({self, "--db", o.db, "--child", variant, "--month",
+                              std::to_string(o.year) + "-" + std::to_string(o.month)});
+        std::istringstream in(m.output);
+        r.top = TopTotals{};
+        for (std::string word; in >> word;) {
+            double seconds = 0, cpu = 0;
+            if (word == "rows") in >> r.rows;
+            if (word == "peak_kb") {
+                long kb = 0;
+                in >> kb;
+                r.peakKb = std::max(r.peakKb, kb);
+            }
+            if (word == "cold") in >> seconds >> cpu, r.cold.push_back(seconds), r.coldCpu.push_back(cpu);
+            if (word == "warm") in >> seconds >> cpu, r.warm.push_back(seconds), r.warmCpu.push_back(cpu);
+            if (word == "top") {
+                std::string cls;
+                in >> cls >> r.top.previous[cls] >> r.top.debit[cls] >> r.top.credit[cls] >> r.top.current[cls];
+            }
         }
     }
     return r;
@@ -296,12 +326,14 @@ VariantResult runVariant(const Options& o, const std::string& self, const std::s
 int runBenchmark(const Options& given, const std::string& self) {
     Options o = given;
     if (o.year == 0) o.year = lastYear(o) - 1;  // the penultimate year's December: closing entries included
-    exportJournal(o);
+    if (o.withLedger) exportJournal(o);
     char month[16];
     std::snprintf(month, sizeof month, "%04d/%02d/01", o.year, o.month);
     char next[16];
     std::snprintf(next, sizeof next, "%04d/%02d/01", o.month == 12 ? o.year + 1 : o.year, o.month % 12 + 1);
-    std::printf("Month %02d/%04d, %d runs per variant\n\n", o.month, o.year, o.runs);
+    std::printf("Month %02d/%04d (cold: the first in a fresh process; warm: %02d/%04d next, in the same process), "
+                "%d processes per variant\n\n",
+                o.month, o.year, o.month % 12 + 1, o.month == 12 ? o.year + 1 : o.year, o.runs);
     std::fflush(stdout);
 
     std::vector<VariantResult> ours = {runVariant(o, self, "all", "every branch and the head office"),
@@ -319,64 +351,92 @@ int runBenchmark(const Options& given, const std::string& self) {
         {"credits", {"--begin", month, "--end", next, "--limit", "amount < 0"}, true},
         {"current balance", {"--end", next}, false},
     };
-    std::vector<std::vector<double>> ledgerSeconds(columns.size());
-    std::vector<long> ledgerPeak(columns.size());
-    std::vector<std::map<std::string, std::int64_t>> ledgerTops(columns.size());
-    for (int run = 0; run < o.ledgerRuns; ++run) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            std::vector<std::string> cmd = {o.ledger, "-f", o.journal, "balance"};
-            cmd.insert(cmd.end(), columns[i].args.begin(), columns[i].args.end());
-            Measured m = measure(cmd);
-            ledgerSeconds[i].push_back(m.seconds);
-            ledgerPeak[i] = std::max(ledgerPeak[i], m.peakKb);
-            ledgerTops[i] = ledgerTop(m.output, columns[i].negate);
-        }
-    }
-
-    double ledgerTotal = 0;
+    double ledgerTotal = 0, ledgerCpu = 0;
     long ledgerMaxKb = 0;
-    std::printf("%-36s %10s %10s %10s\n", "ledger, one run a column", "median s", "", "peak MB");
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        ledgerTotal += median(ledgerSeconds[i]);
-        ledgerMaxKb = std::max(ledgerMaxKb, ledgerPeak[i]);
-        std::printf("  %-34s %10.2f %10s %10.1f\n", columns[i].name, median(ledgerSeconds[i]), "", ledgerPeak[i] / 1024.0);
-    }
-    std::printf("  %-34s %10.2f\n\n", "the four columns", ledgerTotal);
-
-    std::printf("%-36s %10s %10s %10s %8s %10s\n", "trial balance statement", "first s", "median s", "peak MB", "rows",
-                "ledger /");
-    bool met = true;
-    for (const VariantResult& r : ours) {
-        double med = median(r.seconds);
-        double ratio = ledgerTotal / med;
-        met = met && ratio >= 100 && r.peakKb < 200 * 1024;
-        std::printf("  %-34s %10.3f %10.3f %10.1f %8zu %9.0fx\n", r.name.c_str(), r.seconds.front(), med,
-                    r.peakKb / 1024.0, r.rows, ratio);
-    }
-
-    // Both sides must report the same figures for the whole company.
-    const TopTotals& all = ours.front().top;
-    bool agree = !all.previous.empty();
-    for (const auto& [cls, v] : all.previous) {
-        std::int64_t mine[] = {v, all.debit.at(cls), all.credit.at(cls), all.current.at(cls)};
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            auto it = ledgerTops[i].find(cls);
-            std::int64_t theirs = it == ledgerTops[i].end() ? 0 : it->second;
-            if (theirs != mine[i]) {
-                agree = false;
-                std::printf("  account %s, %s: statement %s, ledger %s\n", cls.c_str(), columns[i].name,
-                            money(mine[i]).c_str(), money(theirs).c_str());
+    std::vector<std::map<std::string, std::int64_t>> ledgerTops(columns.size());
+    if (o.withLedger) {
+        std::vector<std::vector<double>> ledgerSeconds(columns.size()), ledgerCpus(columns.size());
+        std::vector<long> ledgerPeak(columns.size());
+        for (int run = 0; run < o.ledgerRuns; ++run) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                std::vector<std::string> cmd = {o.ledger, "-f", o.journal, "balance"};
+                cmd.insert(cmd.end(), columns[i].args.begin(), columns[i].args.end());
+                Measured m = measure(cmd);
+                ledgerSeconds[i].push_back(m.seconds);
+                ledgerCpus[i].push_back(m.cpu);
+                ledgerPeak[i] = std::max(ledgerPeak[i], m.peakKb);
+                ledgerTops[i] = ledgerTop(m.output, columns[i].negate);
             }
         }
+        std::printf("%-36s %10s %10s %10s\n", "ledger, one run a column", "median s", "CPU s", "peak MB");
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            ledgerTotal += median(ledgerSeconds[i]);
+            ledgerCpu += median(ledgerCpus[i]);
+            ledgerMaxKb = std::max(ledgerMaxKb, ledgerPeak[i]);
+            std::printf("  %-34s %10.2f %10.2f %10.1f\n", columns[i].name, median(ledgerSeconds[i]),
+                        median(ledgerCpus[i]), ledgerPeak[i] / 1024.0);
+        }
+        std::printf("  %-34s %10.2f %10.2f\n\n", "the four columns", ledgerTotal, ledgerCpu);
     }
-    std::printf("\nTop-level totals %s with ledger.\n", agree ? "agree" : "DO NOT agree");
-    std::printf("Target (100 times faster than the four ledger runs, under 200 MB): %s.\n", met ? "met" : "NOT met");
+
+    std::printf("%-36s %9s %9s %9s %9s %8s %7s", "trial balance statement, medians", "cold s", "cold CPU", "warm s",
+                "warm CPU", "peak MB", "rows");
+    if (o.withLedger) std::printf(" %15s %15s", "ledger / cold", "ledger / warm");
+    std::printf("\n");
+    for (const VariantResult& r : ours) {
+        std::printf("  %-34s %9.3f %9.3f %9.3f %9.3f %8.1f %7zu", r.name.c_str(), median(r.cold), median(r.coldCpu),
+                    median(r.warm), median(r.warmCpu), r.peakKb / 1024.0, r.rows);
+        if (o.withLedger)
+            std::printf("   %5.0fx (%4.0fx)   %5.0fx (%4.0fx)", ledgerTotal / median(r.cold),
+                        ledgerCpu / median(r.coldCpu), ledgerTotal / median(r.warm), ledgerCpu / median(r.warmCpu));
+        std::printf("\n");
+    }
+    if (o.withLedger) std::printf("  (ratios by wall time, in brackets by CPU time)\n");
+
+    const VariantResult& all = ours.front();
+    bool agree = true;
+    if (o.withLedger) {
+        // Both sides must report the same figures for the whole company.
+        agree = !all.top.previous.empty();
+        for (const auto& [cls, v] : all.top.previous) {
+            std::int64_t mine[] = {v, all.top.debit.at(cls), all.top.credit.at(cls), all.top.current.at(cls)};
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                auto it = ledgerTops[i].find(cls);
+                std::int64_t theirs = it == ledgerTops[i].end() ? 0 : it->second;
+                if (theirs != mine[i]) {
+                    agree = false;
+                    std::printf("  account %s, %s: statement %s, ledger %s\n", cls.c_str(), columns[i].name,
+                                money(mine[i]).c_str(), money(theirs).c_str());
+                }
+            }
+        }
+        std::printf("\nTop-level totals %s with ledger.\n", agree ? "agree" : "DO NOT agree");
+    }
+
+    // Targets, for every branch and the head office.
+    const double cold = median(all.cold), warm = median(all.warm);
+    const double peakMb = all.peakKb / 1024.0;
+    if (o.targets == "base" && o.withLedger) {
+        std::printf("Target cold, at least 300 times faster than ledger's four runs: %.0fx, %s.\n", ledgerTotal / cold,
+                    ledgerTotal / cold >= 300 ? "met" : "NOT met");
+        std::printf("Target warm, at least 1,000 times faster: %.0fx, %s.\n", ledgerTotal / warm,
+                    ledgerTotal / warm >= 1000 ? "met" : "NOT met");
+        std::printf("Target peak memory under 100 MB: %.1f MB, %s.\n", peakMb, peakMb < 100 ? "met" : "NOT met");
+    } else if (o.targets == "large") {
+        std::printf("Target cold under 1 s: %.3f s, %s.\n", cold, cold < 1 ? "met" : "NOT met");
+        std::printf("Target peak memory under 300 MB: %.1f MB, %s.\n", peakMb, peakMb < 300 ? "met" : "NOT met");
+    }
+    // One line for scripts that gather several databases.
+    std::printf("SUMMARY cold=%.4f cold_cpu=%.4f warm=%.4f warm_cpu=%.4f peak_mb=%.1f rows=%zu ledger=%.2f "
+                "ledger_cpu=%.2f ledger_peak_mb=%.0f\n",
+                cold, median(all.coldCpu), warm, median(all.warmCpu), peakMb, all.rows, o.withLedger ? ledgerTotal : 0.0,
+                o.withLedger ? ledgerCpu : 0.0, ledgerMaxKb / 1024.0);
     return agree ? 0 : 1;
 }
 
 int usage() {
     std::cerr << "usage: trial-balance-bench --db FILE --journal FILE [--runs N] [--ledger-runs N] [--month YYYY-MM] "
-                 "[--ledger PATH]\n";
+                 "[--ledger PATH] [--no-ledger] [--targets base|large|none]\n";
     return 2;
 }
 
@@ -384,18 +444,26 @@ int usage() {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i], v = argv[i + 1];
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--no-ledger") {
+            o.withLedger = false;
+            continue;
+        }
+        if (i + 1 >= args.size()) return usage();
+        const std::string& v = args[++i];
         if (a == "--db") o.db = v;
         else if (a == "--journal") o.journal = v;
         else if (a == "--ledger") o.ledger = v;
         else if (a == "--child") o.child = v;
+        else if (a == "--targets" && (v == "base" || v == "large" || v == "none")) o.targets = v;
         else if (a == "--runs") o.runs = std::max(1, std::atoi(v.c_str()));
         else if (a == "--ledger-runs") o.ledgerRuns = std::max(1, std::atoi(v.c_str()));
         else if (a == "--month" && std::sscanf(v.c_str(), "%d-%d", &o.year, &o.month) == 2 && o.month >= 1 && o.month <= 12) {}
         else return usage();
     }
-    if (argc % 2 == 0 || o.db.empty() || (o.child.empty() && o.journal.empty())) return usage();
+    if (o.db.empty() || (o.child.empty() && o.withLedger && o.journal.empty())) return usage();
     try {
         if (!o.child.empty()) return runStatement(o);
         return runBenchmark(o, fs::canonical("/proc/self/exe").string());

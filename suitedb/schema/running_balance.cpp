@@ -242,9 +242,20 @@ bool parse(std::string_view json, std::vector<Balance>& out) {
             b.exact = false;
             i = end + 1;
         } else {
-            auto [q, ec2] = std::from_chars(json.data() + i, json.data() + json.size(), b.cents);
-            if (ec2 != std::errc()) return false;
-            i = std::size_t(q - json.data());
+            // Digits by hand: this runs for every branch of every account.
+            const bool negative = json[i] == '-';
+            std::size_t d = i + negative;
+            std::uint64_t v = 0;
+            const std::size_t first = d;
+            while (d < json.size() && json[d] >= '0' && json[d] <= '9' && d - first < 18) v = v * 10 + std::uint64_t(json[d++] - '0');
+            if (d == first) return false;
+            if (d < json.size() && json[d] >= '0' && json[d] <= '9') {
+                // 19 digits or more: left to the exact sums.
+                b.exact = false;
+                while (d < json.size() && json[d] >= '0' && json[d] <= '9') ++d;
+            }
+            b.cents = negative ? -std::int64_t(v) : std::int64_t(v);
+            i = d;
             // A real number (an overflowed sum) is not whole cents.
             if (i < json.size() && (json[i] == '.' || json[i] == 'e' || json[i] == 'E')) {
                 b.exact = false;
