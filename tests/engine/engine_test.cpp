@@ -234,7 +234,9 @@ TEST(Sessions, FilesThatAreNotSuiteDatabasesAreLeftAlone) {
         EXPECT_EQ(errorCode([&] { s.open(params(path)); }), 12154);
         EXPECT_EQ(errorCode([&] { s.openLocal(path); }), 12154);
         EXPECT_EQ(std::ifstream(path).good(), existed);
-        if (existed) EXPECT_EQ(fixtures::readFile(path), before);
+        if (existed) {
+            EXPECT_EQ(fixtures::readFile(path), before);
+        }
         EXPECT_FALSE(std::ifstream(path + "-wal").good());
         EXPECT_FALSE(std::ifstream(path + "-journal").good());
     }
