@@ -152,7 +152,9 @@ TEST_F(Semantics, ImplicitConversionsByTheSessionsNlsSettings) {
         {"select id from t.item where dia = '15/03/2024'", "1"},
         {"select id from t.item where dia > '01/01/2024' order by id", "1;2"},
         {"select id from t.item where dia = :d", "1", 0, {{"d", DateTime::fromParts(2024, 3, 15)}}},
-        {"select id from t.item where dia = '2024-03-15'", "", 1861},
+        // Oracle skips the separators a text leaves out: "2024-03-15" reads
+        // day 20, month 24.
+        {"select id from t.item where dia = '2024-03-15'", "", 1843},
         {"select 'x' || 1.5, '10' + 5, 1 from dual where '2' in (select grupo from t.item)", "x1,5|15|1"},
         {"select id from t.item where nome = 5", "", 1722},
     });
@@ -348,9 +350,7 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         {"SELECT * FROM (\nselect 1 a from dual\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"a\"", "",
          904},
     });
-    for (const char* sql : {"select id from t.item connect by prior id = grupo",
-                            "with x as (select 1 from dual) select * from x",
-                            "select regexp_replace('a', 'a', 'b') from dual", "merge into t.item using dual on (1 = 1)"}) {
+    for (const char* sql : {"merge into t.item using dual on (1 = 1)", "select x from t.item model dimension by (id)"}) {
         SCOPED_TRACE(sql);
         try {
             s_db->query(sql);
@@ -358,9 +358,7 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.code(), 3001);
             std::string what = e.what();
-            EXPECT_TRUE(what.find("CONNECT BY") != std::string::npos || what.find("WITH") != std::string::npos ||
-                        what.find("REGEXP_REPLACE") != std::string::npos || what.find("MERGE") != std::string::npos)
-                << what;
+            EXPECT_TRUE(what.find("MERGE") != std::string::npos || what.find("MODEL") != std::string::npos) << what;
         }
     }
 }
