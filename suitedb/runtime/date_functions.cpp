@@ -235,7 +235,8 @@ void fnMonthsBetween(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // NEXT_DAY(d, day): the first such weekday after d, time kept; the day is
-// named in the session's date language, in full or abbreviated.
+// named in the session's date language, in full or by its abbreviation
+// (what follows the abbreviation is ignored).
 void fnNextDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (anyNull(2, argv)) return sqlite3_result_null(ctx);
     DateTime d;
@@ -244,13 +245,10 @@ void fnNextDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string name = lower(textOf(argv[1]));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    // The full name, or the abbreviation with anything after it ignored.
     int wanted = -1;
     for (int k = 0; k < 7 && wanted < 0; ++k)
-        if (name == lang.days[k] || (name.rfind(lang.daysShort[k], 0) == 0 &&
-                                     std::string_view(lang.days[k]).rfind(name, 0) == 0))
-            wanted = k;
-    for (int k = 0; k < 7 && wanted < 0; ++k)
-        if (name == lang.daysShort[k]) wanted = k;
+        if (name == lang.days[k] || name.rfind(lang.daysShort[k], 0) == 0) wanted = k;
     if (wanted < 0) throw sql::Error(1846, "not a valid day of the week");
     int today = dayOfWeek(d) - 1;  // 0 Sunday
     int ahead = (wanted - today + 7) % 7;

@@ -57,7 +57,7 @@ long long rownumLimit(const ast::Expr& e) {
     if (op == "<=") return std::max(0LL, k);
     if (op == ">") return k < 1 ? -1 : 0;
     if (op == ">=") return k <= 1 ? -1 : 0;
-    Binder::unimplemented("ROWNUM <> n");
+    return k >= 1 ? k - 1 : -1;  // <>: numbering stops at the first row it refuses
 }
 
 void splitAnd(const ast::Expr& e, std::vector<const ast::Expr*>& out) {
@@ -393,7 +393,7 @@ void Binder::where(const ast::Expr& e, Scope& sc, bound::Block& b) {
     splitAnd(e, parts);
     Setting<Clause> clause(sc.clause, Clause::Where);
     for (const ast::Expr* p : parts) {
-        if (p->op == ast::Op::Compare && (isRownum(*p->args[0]) || isRownum(*p->args[1]))) {
+        if (p->op == ast::Op::Compare && p->args.size() == 2 && (isRownum(*p->args[0]) || isRownum(*p->args[1]))) {
             long long l = rownumLimit(*p);
             if (l >= 0) b.rowLimit = b.rowLimit < 0 ? l : std::min(b.rowLimit, l);
             continue;
@@ -458,6 +458,7 @@ void Binder::selectList(const ast::Block& b, Scope& sc, bound::Block& out, std::
         }
         ExprPtr v = expr(*item.expr, sc);
         if (v->type.condition) throw Error(923, "FROM keyword not found where expected");
+        if (v->type.interval) unimplemented("an INTERVAL value outside date arithmetic");
         std::string name;
         if (item.hasAlias) name = item.alias;
         else if (item.expr->op == ast::Op::Name && v->node == Node::Column) name = item.expr->parts.back();
@@ -497,6 +498,7 @@ void Binder::groupBy(const ast::Block& b, Scope& sc, bound::Block& out) {
             break;
         case ast::GroupElement::Type::Cube:
             grouped = true;
+            out.cubeKeys |= all;
             if (lists.size() > 12) unimplemented("CUBE of more than 12 columns");
             for (unsigned s = 0; s < (1u << lists.size()); ++s) {
                 unsigned mask = 0;

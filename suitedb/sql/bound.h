@@ -216,6 +216,7 @@ struct Block {
     // GROUP BY with ROLLUP, CUBE or GROUPING SETS: one mask per grouping
     // set, bit k set when key k is not grouped (null) in that set.
     std::vector<unsigned> groupingSets;
+    unsigned cubeKeys = 0;  // keys of CUBE: its totals come first when no ORDER BY says otherwise
     ExprPtr having;
     std::vector<SelectItem> items;
     std::unique_ptr<Hierarchy> hierarchy;

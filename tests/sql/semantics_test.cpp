@@ -419,6 +419,33 @@ TEST(SemanticsWrites, DmlConversionsAndBlocks) {
     }
 }
 
+// Oracle's refusals of a null in a NOT NULL column name the column as it
+// quotes it; a CHAR(n) column stores its values padded with blanks.
+TEST(SemanticsWrites, NotNullAndFixedWidthColumns) {
+    TestDb db;
+    auto error = [&](const std::string& sql) -> std::string {
+        try {
+            db.exec(sql);
+        } catch (const engine::Error& e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    EXPECT_EQ(error("update t.grupo set grupo = null where grupo = 1"),
+              "ORA-01407: cannot update (\"T\".\"GRUPO\".\"GRUPO\") to NULL");
+    EXPECT_EQ(error("insert into t.grupo (nome) values ('x')"),
+              "ORA-01400: cannot insert NULL into (\"T\".\"GRUPO\".\"GRUPO\")");
+    db.exec("insert into t.uf values ('S', 'sul')");
+    db.exec("insert into t.uf (sigla) select 'RJ' from dual");
+    EXPECT_EQ(db.raw(R"(SELECT SIGLA FROM "T.UF" ORDER BY SIGLA)"), "RJ:text;S :text");
+    db.exec("update t.uf set sigla = 'P' where sigla = 'S'");
+    EXPECT_EQ(db.query("select '[' || sigla || ']' from t.uf where sigla = 'P'"), "[P ]");
+    EXPECT_EQ(error("insert into t.uf values ('SPX', null)").substr(0, 9), "ORA-12899");
+    // A bind is VARCHAR2: compared with a CHAR column without padding.
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P"}}), "0");
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P "}}), "1");
+}
+
 TEST(SemanticsColumns, NamesAndTypesAsOracleReportsThem) {
     TestDb db;
     engine::Statement st(db.connection(),

@@ -78,7 +78,9 @@ std::string Writer::aggregate(const Expr& e) {
         for (const bound::OrderKey& k : e.withinGroup) {
             bool text = k.expr->type.kind == Kind::Text;
             shape += std::string(k.desc ? "D" : "A") + (k.nullsFirst ? "F" : "L") + (text ? "T" : "B");
-            keys += ", " + (text ? expr(*k.expr) : sortKey(*k.expr));
+            // Numbers through their ordering keys, whatever their stored form.
+            bool number = k.expr->type.kind == Kind::Number;
+            keys += ", " + (text || !number ? expr(*k.expr) : "ora_num_key(" + expr(*k.expr) + ")");
         }
         return sql + ", " + quoteText(shape.empty() ? "-" : shape) + keys + ")";
     }

@@ -160,7 +160,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
         for (std::size_t i = 0; i < q->order.size(); ++i) orderSql += (i ? ", " : "") + orderKey(q->order[i], *q);
     // Oracle's own orders where the query gives none: a hierarchy depth
     // first, each row before its children; grouping sets as its sort makes
-    // them, each total after the rows it sums.
+    // them, each ROLLUP total after the rows it sums, each CUBE total before.
     std::string naturalOrder;
     if (b.hierarchy && !b.aggregated) naturalOrder = alias(b.from[0]->source) + ".\"ora$path\"";
     if (!b.groupingSets.empty()) {
@@ -168,7 +168,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
             std::string bit = std::to_string(1u << k);
             std::string key = constantKey(*b.groupBy[k], sortKey(*b.groupBy[k]));
             naturalOrder += std::string(naturalOrder.empty() ? "" : ", ") + "((" + m_ctx.groupingSet + " & " + bit +
-                            ") <> 0), (CASE WHEN (" + m_ctx.groupingSet + " & " + bit + ") <> 0 THEN NULL ELSE " + key +
+                            ") <> 0)" + (b.cubeKeys & (1u << k) ? " DESC" : "") + ", (CASE WHEN (" + m_ctx.groupingSet + " & " + bit + ") <> 0 THEN NULL ELSE " + key +
                             " END)" + (b.groupBy[k]->type.kind == Kind::Text ? " COLLATE ORA_SORT" : "") +
                             " ASC NULLS LAST";
         }
