@@ -206,7 +206,7 @@ std::unique_ptr<bound::Block> Binder::block(const ast::Block& b, Scope* parent, 
     out->depth = sc.depth;
     out->distinct = b.distinct;
     for (const auto& ref : b.from) out->from.push_back(fromItem(*ref, sc, *out));
-    if (b.connectBy) hierarchy(b, q, sc, *out);
+    if (b.connectBy) hierarchy(b, sc, *out);
     if (b.where) where(*b.where, sc, *out);
 
     std::vector<int> itemPosition;
@@ -217,7 +217,7 @@ std::unique_ptr<bound::Block> Binder::block(const ast::Block& b, Scope* parent, 
         Setting<Clause> clause(sc.clause, Clause::Having);
         out->having = condition(*b.having, sc);
     }
-    if (order) orderBy(q, &sc, out.get(), itemPosition, &b, *order, outQuery.columns);
+    if (order) orderBy(q, sc, itemPosition, b, *order, outQuery.columns);
     if (out->hierarchy && q.siblings) {
         Setting<Clause> clause(sc.clause, Clause::Order);
         for (const ast::OrderItem& item : q.orderBy) {
@@ -524,11 +524,9 @@ void Binder::groupBy(const ast::Block& b, Scope& sc, bound::Block& out) {
     if (grouped) out.groupingSets = std::move(sets);
 }
 
-void Binder::orderBy(const ast::Query& q, Scope* scp, bound::Block* b, const std::vector<int>& itemPosition,
-                     const ast::Block* astBlock, std::vector<bound::OrderKey>& out,
-                     const std::vector<bound::ResultColumn>& cols) {
+void Binder::orderBy(const ast::Query& q, Scope& sc, const std::vector<int>& itemPosition, const ast::Block& astBlock,
+                     std::vector<bound::OrderKey>& out, const std::vector<bound::ResultColumn>& cols) {
     if (q.siblings) return;
-    Scope& sc = *scp;
     Setting<Clause> clause(sc.clause, Clause::Order);
     for (const ast::OrderItem& item : q.orderBy) {
         bound::OrderKey k;
@@ -541,19 +539,17 @@ void Binder::orderBy(const ast::Query& q, Scope* scp, bound::Block* b, const std
                 throw Error(1785, "ORDER BY item must be the number of a SELECT-list expression");
             k.position = int(p);
         } else if (x.op == ast::Op::Name && x.parts.size() == 1) {
-            for (std::size_t i = 0; i < astBlock->items.size() && !k.position; ++i)
-                if (astBlock->items[i].hasAlias && astBlock->items[i].alias == x.parts[0]) k.position = itemPosition[i];
+            for (std::size_t i = 0; i < astBlock.items.size() && !k.position; ++i)
+                if (astBlock.items[i].hasAlias && astBlock.items[i].alias == x.parts[0]) k.position = itemPosition[i];
             for (std::size_t c = 0; c < cols.size() && !k.position; ++c)
                 if (cols[c].name == x.parts[0]) k.position = int(c) + 1;
         }
         if (!k.position) k.expr = value(x, sc);
         out.push_back(std::move(k));
     }
-    (void)b;
 }
 
-void Binder::hierarchy(const ast::Block& b, const ast::Query& q, Scope& sc, bound::Block& out) {
-    (void)q;
+void Binder::hierarchy(const ast::Block& b, Scope& sc, bound::Block& out) {
     if (out.from.size() != 1 || !out.from[0]->source) unimplemented("CONNECT BY over a join");
     out.hierarchy = std::make_unique<bound::Hierarchy>();
     out.hierarchy->nocycle = b.nocycle;

@@ -1,5 +1,6 @@
 // The binder's state, shared by its parts: bind_statements.cpp,
-// bind_queries.cpp, bind_expressions.cpp, bind_functions.cpp, grouping.cpp.
+// bind_queries.cpp, bind_expressions.cpp, bind_conditions.cpp,
+// bind_functions.cpp, grouping.cpp.
 #pragma once
 
 #include "ast.h"
@@ -80,9 +81,9 @@ public:
     void where(const ast::Expr& e, Scope& sc, bound::Block& b);
     void selectList(const ast::Block& b, Scope& sc, bound::Block& out, std::vector<int>& itemPosition);
     void groupBy(const ast::Block& b, Scope& sc, bound::Block& out);
-    void orderBy(const ast::Query& q, Scope* sc, bound::Block* b, const std::vector<int>& itemPosition,
-                 const ast::Block* astBlock, std::vector<bound::OrderKey>& out, const std::vector<bound::ResultColumn>& cols);
-    void hierarchy(const ast::Block& b, const ast::Query& q, Scope& sc, bound::Block& out);
+    void orderBy(const ast::Query& q, Scope& sc, const std::vector<int>& itemPosition, const ast::Block& astBlock,
+                 std::vector<bound::OrderKey>& out, const std::vector<bound::ResultColumn>& cols);
+    void hierarchy(const ast::Block& b, Scope& sc, bound::Block& out);
     void compound(const ast::Query& q, bound::Query& out, std::vector<std::unique_ptr<bound::Query>>& parts);
     int newSourceId() { return ++m_sourceIds; }
 
@@ -93,12 +94,9 @@ public:
     ExprPtr name(const ast::Expr& e, Scope& sc);
     ExprPtr column(const bound::Source& s, int index, const Scope& found, Scope& sc);
     ExprPtr literalNumber(const std::string& text, bool negate, const ast::Expr& at);
-    ExprPtr compare(const ast::Expr& e, Scope& sc);
-    ExprPtr quantified(const ast::Expr& e, Scope& sc);
     ExprPtr arith(const ast::Expr& e, Scope& sc);
     ExprPtr concat(std::vector<ExprPtr> parts);
     ExprPtr caseExpr(const ast::Expr& e, Scope& sc);
-    ExprPtr inExpr(const ast::Expr& e, Scope& sc);
     ExprPtr scalarSubquery(const ast::Expr& e, Scope& sc);
     ExprPtr interval(const ast::Expr& e);
     ExprPtr prior(const ast::Expr& e, Scope& sc);
@@ -122,6 +120,11 @@ public:
     // --- grouping (grouping.cpp) ---
     void checkGrouping(bound::Block& b, bound::Query* q);
     void checkDistinctOrder(const bound::Block& b, std::vector<bound::OrderKey>& order);
+
+    // --- comparisons (bind_conditions.cpp) ---
+    ExprPtr compare(const ast::Expr& e, Scope& sc);
+    ExprPtr quantified(const ast::Expr& e, Scope& sc);
+    ExprPtr inExpr(const ast::Expr& e, Scope& sc);
 
     // --- conversions (bind_expressions.cpp) ---
     static ExprPtr convert(ExprPtr v, Kind to);
