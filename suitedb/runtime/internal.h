@@ -88,5 +88,8 @@ void registerNumbers(sqlite3* db, SessionState* state);
 void registerDates(sqlite3* db, SessionState* state);
 void registerText(sqlite3* db, SessionState* state);
 void registerMemo(sqlite3* db);
+void registerMath(sqlite3* db, SessionState* state);
+void registerCharacters(sqlite3* db, SessionState* state);
+void registerRegex(sqlite3* db, SessionState* state);
 
 }  // namespace suitedb::runtime

@@ -408,6 +408,9 @@ void registerRuntime(sqlite3* db, SessionState* state) {
     registerDates(db, state);
     registerText(db, state);
     registerMemo(db);
+    registerMath(db, state);
+    registerCharacters(db, state);
+    registerRegex(db, state);
 }
 
 }  // namespace suitedb::runtime

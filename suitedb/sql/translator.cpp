@@ -1,8 +1,10 @@
 #include "suitedb/sql/translator.h"
 
-#include "analyzer.h"
+#include "binder.h"
 #include "lexer.h"
 #include "parser.h"
+#include "rewrites.h"
+#include "sqlite/generator.h"
 
 #include <sqlite3.h>
 
@@ -42,6 +44,8 @@ void typeOf(const std::string& declared, CatalogColumn& c) {
     } else if (has("CHAR") || has("CLOB") || has("TEXT")) {
         c.type = Kind::Text;
         if (has("CHAR") && !args.empty() && args[0] > 0) c.length = args[0];
+        c.fixed = (d.rfind("CHAR", 0) == 0 || d.rfind("NCHAR", 0) == 0) && !has("VARYING");
+        if (c.fixed && c.length == 0 && !has("(")) c.length = 1;  // CHAR is CHAR(1)
     } else if (has("DATE") || has("TIME")) {
         c.type = Kind::Date;
     } else if (has("BLOB") || has("RAW") || has("BFILE")) {
@@ -77,7 +81,7 @@ struct Stmt3 {
 
 Error::Error(int code, const std::string& text) : std::runtime_error(oraText(code, text)), m_code(code) {}
 
-const CatalogTable* Catalog::find(const std::string& name) const {
+const CatalogTable* SqliteCatalog::find(const std::string& name) const {
     // The suite's tables are all named SCHEMA.NAME; anything else (SQLite's
     // catalog, the engine's change counter) belongs to the database.
     if (m_access == Access::User &&
@@ -94,7 +98,7 @@ const CatalogTable* Catalog::find(const std::string& name) const {
         if (!exists.s) continue;
         sqlite3_bind_text(exists.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(exists.s) != SQLITE_ROW) continue;
-        Stmt3 info(m_db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
+        Stmt3 info(m_db, "SELECT name, type, hidden, \"notnull\" FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
         if (!info.s) break;
         sqlite3_bind_text(info.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(info.s, 2, schema, -1, SQLITE_STATIC);
@@ -106,6 +110,7 @@ const CatalogTable* Catalog::find(const std::string& name) const {
             c.name = reinterpret_cast<const char*>(sqlite3_column_text(info.s, 0));
             const unsigned char* declared = sqlite3_column_text(info.s, 1);
             typeOf(declared ? reinterpret_cast<const char*>(declared) : "", c);
+            c.notNull = sqlite3_column_int(info.s, 3) != 0;
             table->columns.push_back(std::move(c));
         }
         if (table->columns.empty()) table.reset();  // a view that no longer compiles
@@ -116,7 +121,7 @@ const CatalogTable* Catalog::find(const std::string& name) const {
     return result;
 }
 
-bool Catalog::mayWrite(const CatalogTable& table) const {
+bool SqliteCatalog::mayWrite(const CatalogTable& table) const {
     return m_access == Access::Owner || upperAscii(table.name) != "KORVA.USUARIO_EMPRESA";
 }
 
@@ -133,7 +138,9 @@ Translation translate(std::string_view sql, const Catalog& catalog, const std::v
         names.push_back(t.text);
     }
     auto stmt = parse(sql);
-    return generate(*stmt, catalog, names, bindTypes);
+    bound::Bound b = sql::bind(*stmt, catalog, names, bindTypes);
+    rewrite(b);
+    return sqlite::write(b);
 }
 
 Translator::Translator(sqlite3* db, Access access) : m_db(db), m_catalog(db, access) {

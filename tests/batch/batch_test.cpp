@@ -154,7 +154,9 @@ TEST_F(Batch, EachOptionReachesTheReport) {
         const pdfread::Document document = pdfread::read(pdf);
         for (int page = 1; page <= document.pageCount; ++page) text += document.pageText(page) + "\n";
         EXPECT_TRUE(text.contains(c.present)) << text.left(600).toStdString();
-        if (!c.absent.isEmpty()) EXPECT_FALSE(text.contains(c.absent)) << text.left(600).toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(text.contains(c.absent)) << text.left(600).toStdString();
+        }
     }
 
     // Accounts without balance or movement come in too.

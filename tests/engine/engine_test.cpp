@@ -234,7 +234,9 @@ TEST(Sessions, FilesThatAreNotSuiteDatabasesAreLeftAlone) {
         EXPECT_EQ(errorCode([&] { s.open(params(path)); }), 12154);
         EXPECT_EQ(errorCode([&] { s.openLocal(path); }), 12154);
         EXPECT_EQ(std::ifstream(path).good(), existed);
-        if (existed) EXPECT_EQ(fixtures::readFile(path), before);
+        if (existed) {
+            EXPECT_EQ(fixtures::readFile(path), before);
+        }
         EXPECT_FALSE(std::ifstream(path + "-wal").good());
         EXPECT_FALSE(std::ifstream(path + "-journal").good());
     }
@@ -318,6 +320,63 @@ TEST(Statements, WritesWhileAQueryIsOpen) {
                                  "where codigo_empresa = 1"),
               "300");
     s.close(h);
+}
+
+// Explicit transactions: changes wait for commit(), another connection
+// sees them only then, rollback() and closing undo them, a failing
+// statement undoes only itself; SQLPASSTHRU MODE chooses the mode at login.
+TEST(Transactions, PendingUntilCommittedAndUndoneByRollbackOrClose) {
+    Open a;
+    Session& s = a.session;
+    Handle hb = s.open(params(a.path));
+    Connection& b = s.adopt(hb);
+    auto name = [](Connection& c) { return single(c, "select razao_social from korva_fis.empresa where codigo_empresa = 1"); };
+    auto set = [](Connection& c, const std::string& v) {
+        Statement st(c, "update korva_fis.empresa set razao_social = :v where codigo_empresa = 1");
+        st.bind("v", v);
+        st.execute();
+    };
+    const std::string original = name(b);
+    EXPECT_TRUE(a.conn.autoCommit());
+
+    a.conn.setAutoCommit(false);
+    set(a.conn, "pending");
+    EXPECT_TRUE(a.conn.inTransaction());
+    EXPECT_EQ(name(a.conn), "pending");
+    EXPECT_EQ(name(b), original);
+    EXPECT_EQ(errorCode([&] { set(a.conn, std::string(101, 'x')); }), 12899);  // longer than the column
+    EXPECT_EQ(name(a.conn), "pending");  // the failed statement undid only itself
+    a.conn.commit();
+    EXPECT_FALSE(a.conn.inTransaction());
+    EXPECT_EQ(name(b), "pending");
+
+    set(a.conn, "undone");
+    a.conn.rollback();
+    EXPECT_EQ(name(a.conn), "pending");
+    set(a.conn, "undone by the statement");
+    Statement(a.conn, "ROLLBACK").execute();
+    EXPECT_EQ(name(b), "pending");
+    set(a.conn, "committed by the statement");
+    Statement(a.conn, "commit work").execute();
+    EXPECT_EQ(name(b), "committed by the statement");
+
+    set(a.conn, "closed before committing");
+    s.close(a.handle);
+    a.handle = nullptr;
+    EXPECT_EQ(name(b), "committed by the statement");
+
+    // Auto-commit again: each statement commits, COMMIT has nothing to do.
+    b.setAutoCommit(true);
+    set(b, "at once");
+    Handle hc = s.open({"SERVER NAME=" + a.path, "USER NAME=" + fixtures::demoUser(),
+                        "PASSWORD=" + fixtures::demoPassword(), "SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT"});
+    Connection& c = s.adopt(hc);
+    EXPECT_FALSE(c.autoCommit());
+    EXPECT_EQ(name(c), "at once");
+    set(c, "never committed");
+    s.close(hc);
+    EXPECT_EQ(name(b), "at once");
+    s.close(hb);
 }
 
 TEST(Statements, RoleSysdateAndAClosedConnection) {

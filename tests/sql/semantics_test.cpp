@@ -152,7 +152,9 @@ TEST_F(Semantics, ImplicitConversionsByTheSessionsNlsSettings) {
         {"select id from t.item where dia = '15/03/2024'", "1"},
         {"select id from t.item where dia > '01/01/2024' order by id", "1;2"},
         {"select id from t.item where dia = :d", "1", 0, {{"d", DateTime::fromParts(2024, 3, 15)}}},
-        {"select id from t.item where dia = '2024-03-15'", "", 1861},
+        // Oracle skips the separators a text leaves out: "2024-03-15" reads
+        // day 20, month 24.
+        {"select id from t.item where dia = '2024-03-15'", "", 1843},
         {"select 'x' || 1.5, '10' + 5, 1 from dual where '2' in (select grupo from t.item)", "x1,5|15|1"},
         {"select id from t.item where nome = 5", "", 1722},
     });
@@ -348,9 +350,7 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         {"SELECT * FROM (\nselect 1 a from dual\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"a\"", "",
          904},
     });
-    for (const char* sql : {"select id from t.item connect by prior id = grupo",
-                            "with x as (select 1 from dual) select * from x",
-                            "select regexp_replace('a', 'a', 'b') from dual", "merge into t.item using dual on (1 = 1)"}) {
+    for (const char* sql : {"merge into t.item using dual on (1 = 1)", "select x from t.item model dimension by (id)"}) {
         SCOPED_TRACE(sql);
         try {
             s_db->query(sql);
@@ -358,9 +358,7 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.code(), 3001);
             std::string what = e.what();
-            EXPECT_TRUE(what.find("CONNECT BY") != std::string::npos || what.find("WITH") != std::string::npos ||
-                        what.find("REGEXP_REPLACE") != std::string::npos || what.find("MERGE") != std::string::npos)
-                << what;
+            EXPECT_TRUE(what.find("MERGE") != std::string::npos || what.find("MODEL") != std::string::npos) << what;
         }
     }
 }
@@ -419,6 +417,33 @@ TEST(SemanticsWrites, DmlConversionsAndBlocks) {
     } catch (const engine::Error& e) {
         EXPECT_EQ(e.code(), 6550);
     }
+}
+
+// Oracle's refusals of a null in a NOT NULL column name the column as it
+// quotes it; a CHAR(n) column stores its values padded with blanks.
+TEST(SemanticsWrites, NotNullAndFixedWidthColumns) {
+    TestDb db;
+    auto error = [&](const std::string& sql) -> std::string {
+        try {
+            db.exec(sql);
+        } catch (const engine::Error& e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    EXPECT_EQ(error("update t.grupo set grupo = null where grupo = 1"),
+              "ORA-01407: cannot update (\"T\".\"GRUPO\".\"GRUPO\") to NULL");
+    EXPECT_EQ(error("insert into t.grupo (nome) values ('x')"),
+              "ORA-01400: cannot insert NULL into (\"T\".\"GRUPO\".\"GRUPO\")");
+    db.exec("insert into t.uf values ('S', 'sul')");
+    db.exec("insert into t.uf (sigla) select 'RJ' from dual");
+    EXPECT_EQ(db.raw(R"(SELECT SIGLA FROM "T.UF" ORDER BY SIGLA)"), "RJ:text;S :text");
+    db.exec("update t.uf set sigla = 'P' where sigla = 'S'");
+    EXPECT_EQ(db.query("select '[' || sigla || ']' from t.uf where sigla = 'P'"), "[P ]");
+    EXPECT_EQ(error("insert into t.uf values ('SPX', null)").substr(0, 9), "ORA-12899");
+    // A bind is VARCHAR2: compared with a CHAR column without padding.
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P"}}), "0");
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P "}}), "1");
 }
 
 TEST(SemanticsColumns, NamesAndTypesAsOracleReportsThem) {

@@ -21,6 +21,7 @@ INSERT INTO "T.ITEM" VALUES (1, 1, 0.1, 'alfa', '2024-03-15 00:00:00'),
                             (2, 1, 0.2, 'Beta', '2024-02-29 10:30:00'),
                             (3, 1, -0.3, NULL, NULL),
                             (4, 2, 5, 'gama', '2023-12-31 00:00:00');
+CREATE TABLE "T.UF" (SIGLA CHAR(2) NOT NULL, NOME VARCHAR2(20));
 )";
 
 }  // namespace

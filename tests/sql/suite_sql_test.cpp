@@ -251,6 +251,43 @@ TEST_F(SuiteSql, PrintsNumbersExactly) {
                      "12345678901234567890.123456789\t0.3333333333333333333333333333333333333333\n");
 }
 
+// As SQL*Plus: changes wait for COMMIT, ROLLBACK undoes them, the end of
+// the input commits, an error rolls back what is not committed.
+TEST(SuiteSqlTransactions, CommitRollbackErrorsAndTheEndOfInput) {
+    std::string db = fixtures::freshDemoCopy();
+    std::vector<std::string> login = {"--db", db, "--user", fixtures::demoUser(), "--password", fixtures::demoPassword()};
+    auto name = [&] {
+        std::vector<std::string> a = login;
+        a.insert(a.end(), {"-e", "select razao_social from korva_fis.empresa where codigo_empresa = 1"});
+        return suiteSql(a).out;
+    };
+    const std::string set = "update korva_fis.empresa set razao_social = '";
+    const std::string one = "' where codigo_empresa = 1;\n";
+    std::string original = name();
+
+    Outcome r = suiteSql(login, set + "X" + one + "rollback;\n"
+                                "select razao_social r from korva_fis.empresa where codigo_empresa = 1;\n" +
+                                set + "Y" + one + "commit;\n" + set + "Z" + one +
+                                "select razao_social r from korva_fis.empresa where codigo_empresa = 1;\n"
+                                "select 1 / 0 from dual;\n" + set + "never" + one);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "R\n" + original.substr(original.find('\n') + 1) + "R\nZ\n1/0\n");
+    EXPECT_EQ(r.err.substr(0, 9), "ORA-01476");
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nY\n");  // Z went with the error
+
+    r = suiteSql(login, set + "W" + one);  // the end of the input commits
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nW\n");
+
+    r = suiteSql(login, set + "V" + one + "exit rollback\n" + set + "U" + one);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nW\n");
+
+    r = suiteSql(login, "set autocommit on\n" + set + "T" + one + "select * from nada;\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nT\n");  // committed on its own before the error
+}
+
 // A file that is not there is an error, never created.
 TEST_F(SuiteSql, AMissingDatabaseIsNeverCreated) {
     std::string missing = fixtures::scratchDir() + "/no-such.db";

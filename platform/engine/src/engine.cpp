@@ -43,7 +43,7 @@ std::string storedDate(DateTime d) {
 
 // An SQLite failure as Oracle would have reported it. Routines and runtime
 // functions already raise Oracle texts.
-Error databaseError(sqlite3* db, int rc) {
+Error databaseError(sqlite3* db, int rc, bool updating = false) {
     std::string msg = sqlite3_errmsg(db);
     auto at = msg.find("ORA-");
     if (at != std::string::npos && at + 9 <= msg.size()) {
@@ -57,10 +57,17 @@ Error databaseError(sqlite3* db, int rc) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
         return Error("ORA-00001: unique constraint violated (" + msg + ")", 1);
     case SQLITE_CONSTRAINT_NOTNULL: {
-        std::string what = msg.substr(msg.rfind(' ') + 1);
-        auto dot = what.rfind('.');
-        if (dot != std::string::npos) what = "\"" + what.substr(0, dot) + "\".\"" + what.substr(dot + 1) + "\"";
-        return Error("ORA-01400: cannot insert NULL into (" + what + ")", 1400);
+        // "SCHEMA.TABLE.COLUMN" as Oracle quotes it: ("SCHEMA"."TABLE"."COLUMN").
+        std::string what = msg.substr(msg.rfind(' ') + 1), quoted;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t dot = what.find('.', start);
+            quoted += (quoted.empty() ? "\"" : ".\"") + what.substr(start, dot - start) + "\"";
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        if (updating) return Error("ORA-01407: cannot update (" + quoted + ") to NULL", 1407);
+        return Error("ORA-01400: cannot insert NULL into (" + quoted + ")", 1400);
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         return Error("ORA-02291: integrity constraint violated - parent key not found", 2291);
@@ -202,9 +209,13 @@ struct Core {
     suitedb::SessionState state;
     std::unique_ptr<suitedb::sql::Translator> translator;
     bool open = false;
+    bool autoCommit = true;
+    bool pending = false;  // a transaction holds uncommitted changes
 
     void close() {
         if (!db) return;
+        if (pending) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        pending = false;
         translator.reset();
         sqlite3_close_v2(db);  // statements not yet finalized keep it until they are
         db = nullptr;
@@ -215,6 +226,24 @@ struct Core {
     void exec(const char* sql) {
         int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) throw databaseError(db, rc);
+    }
+
+    // Before a statement that may change data: without auto-commit, the
+    // changes join the open transaction.
+    void beginChanges() {
+        if (autoCommit || pending) return;
+        exec("BEGIN");
+        pending = true;
+    }
+    void commit() {
+        if (!pending) return;
+        exec("COMMIT");
+        pending = false;
+    }
+    void rollback() {
+        if (!pending) return;
+        pending = false;
+        exec("ROLLBACK");
     }
 };
 
@@ -267,7 +296,7 @@ Session& Session::named(const std::string& name) {
 const std::string& Session::name() const { return d->name; }
 
 Handle Session::open(const std::vector<std::string>& parameters) {
-    std::string path, user, password;
+    std::string path, user, password, passthrough;
     for (const std::string& line : parameters) {
         // A parameter list may also arrive as one text of CR LF lines.
         std::size_t start = 0;
@@ -284,10 +313,13 @@ Handle Session::open(const std::vector<std::string>& parameters) {
             if (key == "SERVER NAME") path = trim(value);
             else if (key == "USER NAME") user = trim(value);
             else if (key == "PASSWORD") password = value;
+            else if (key == "SQLPASSTHRU MODE") passthrough = upper(trim(value));
         }
     }
     if (user.empty()) throw Error("ORA-01017: invalid username/password; logon denied", 1017);
-    return d->connect(*this, path, user, &password);
+    Handle h = d->connect(*this, path, user, &password);
+    if (passthrough == "SHARED NOAUTOCOMMIT" || passthrough == "NOT SHARED") adopt(h).setAutoCommit(false);
+    return h;
 }
 
 Handle Session::openLocal(const std::string& path) { return d->connect(*this, path, "SYS", nullptr); }
@@ -393,6 +425,23 @@ Connection::~Connection() = default;
 Handle Connection::handle() const { return d->self; }
 Session& Connection::session() const { return *d->session; }
 const std::string& Connection::userName() const { return d->core->state.user; }
+
+void Connection::setAutoCommit(bool on) {
+    Core& c = *d->core;
+    if (!c.open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    if (on) c.commit();
+    c.autoCommit = on;
+}
+bool Connection::autoCommit() const { return d->core->autoCommit; }
+bool Connection::inTransaction() const { return d->core->pending; }
+void Connection::commit() {
+    if (!d->core->open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    d->core->commit();
+}
+void Connection::rollback() {
+    if (!d->core->open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    d->core->rollback();
+}
 
 // --- statements ---
 
@@ -589,14 +638,20 @@ public:
             if (!suitedb::checkRolePassword(c.db, translation->role, translation->rolePassword))
                 throw Error("ORA-01979: missing or invalid password for role '" + translation->role + "'", 1979);
             return;
+        case Translation::Type::Commit: c.commit(); return;
+        case Translation::Type::Rollback: c.rollback(); return;
         case Translation::Type::Dml:
-        case Translation::Type::Block: run(c, sysdate); return;
+        case Translation::Type::Block:
+            run(c, sysdate);
+            if (translation->commitAfter) c.commit();
+            return;
         }
     }
 
     // DML and blocks apply whole or not at all.
     void run(Core& c, const std::string& sysdate) {
         if (prepared.empty()) return;
+        c.beginChanges();
         c.exec("SAVEPOINT engine_statement");
         try {
             for (sqlite3_stmt* s : prepared) {
@@ -605,7 +660,7 @@ public:
                 while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 }
                 if (rc != SQLITE_DONE) {
-                    Error e = databaseError(c.db, rc);
+                    Error e = databaseError(c.db, rc, std::string_view(sqlite3_sql(s)).substr(0, 7) == "UPDATE ");
                     sqlite3_reset(s);
                     throw e;
                 }

@@ -120,7 +120,9 @@ public:
     const std::string& name() const;
 
     // Opens a connection from NAME=VALUE lines: SERVER NAME (the database
-    // file), USER NAME, PASSWORD; other lines are accepted and ignored. Throws
+    // file), USER NAME, PASSWORD, and SQLPASSTHRU MODE (SHARED AUTOCOMMIT, the
+    // default: each statement commits; SHARED NOAUTOCOMMIT or NOT SHARED:
+    // changes wait for a commit); other lines are accepted and ignored. Throws
     // Error (ORA-01017 on a wrong login). The caller owns the handle. The
     // user's statements do not see the SUITE schema (ORA-00942) and may not
     // write KORVA.USUARIO_EMPRESA (ORA-01031).
@@ -153,6 +155,18 @@ public:
     Session& session() const;
     const std::string& userName() const;  // upper case, as USER reports it
 
+    // Transactions. In auto-commit mode (the default) every statement
+    // commits on its own, whole or not at all. Without it, changes stay
+    // pending until commit() or rollback(), or the statements COMMIT and
+    // ROLLBACK; a statement that fails undoes only itself, and closing the
+    // connection rolls back what is pending. Turning auto-commit on commits
+    // what is pending.
+    void setAutoCommit(bool on);
+    bool autoCommit() const;
+    bool inTransaction() const;  // whether changes are pending
+    void commit();
+    void rollback();
+
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -170,8 +184,9 @@ class StatementImpl;
 // One statement in the Oracle dialect. Construction translates it (throwing
 // Error for a statement the database does not understand). Binds are
 // matched by name without regard to case; a name that occurs several times
-// takes one value. Every statement runs in auto-commit mode: it either
-// applies whole or leaves nothing behind.
+// takes one value. A statement either applies whole or leaves nothing
+// behind; whether its changes commit at once is the connection's choice
+// (Connection::setAutoCommit).
 class Statement {
 public:
     Statement(Connection& connection, std::string_view sql);
