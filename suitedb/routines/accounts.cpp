@@ -164,8 +164,6 @@ void loadTree(Context& c) {
 
 }  // namespace
 
-std::shared_ptr<BalanceSet> previousBalances(Context& c, const std::string& date) { return balancesBefore(c, date); }
-
 // KORVA_FIS.PKG_CONTA_CONTABIL.NIVEL(classificacao): the level of an account
 // in the chart, one more than the dots in its classification ('1' is 1,
 // '1.1.01.001.0001' is 5).

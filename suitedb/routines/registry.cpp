@@ -151,7 +151,6 @@ void registerAll(sqlite3* db, SessionState& state) {
         int flags = e.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0;
         for (int n = e.minArgs; n <= e.maxArgs; ++n) create(db, sqlName(e.name), n, flags, c, e.impl);
     }
-    registerTrialBalance(db, c);
 }
 
 double numberArg(const SessionState& state, sqlite3_value* v) {

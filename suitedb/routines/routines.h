@@ -152,11 +152,6 @@ struct Context {
 };
 
 void registerAll(sqlite3* db, SessionState& state);
-// The module's trial balance statement by a plan of its own (trial_balance.cpp).
-void registerTrialBalance(sqlite3* db, Context* context);
-// Every account's and branch's balance before `date`, kept by the connection
-// until the data changes (what SALDO_ANTERIOR answers from).
-std::shared_ptr<BalanceSet> previousBalances(Context& c, const std::string& date);
 
 // Implementations, one per routine (see the .cpp files for what each does).
 void setNlsParameters(sqlite3_context*, int, sqlite3_value**);

@@ -177,10 +177,7 @@ std::shared_ptr<const Translation> Translator::translate(std::string_view sql, c
     for (Kind k : bindTypes) key += char('0' + int(k));
     auto it = m_cache.find(key);
     if (it != m_cache.end()) return it->second;
-    Translation generic = sql::translate(sql, m_catalog, bindTypes);
-    if (generic.type == Translation::Type::Query && generic.steps.size() == 1)
-        if (auto own = ownPlan(sql, generic.paramNames, generic.userParam, bindTypes)) generic.steps[0] = *own;
-    auto t = std::make_shared<const Translation>(std::move(generic));
+    auto t = std::make_shared<const Translation>(sql::translate(sql, m_catalog, bindTypes));
     if (t->type == Translation::Type::SetRole) return t;  // never keep a password
     // Lookup dialogs build a new text per search: keep the cache bounded.
     if (m_cache.size() >= 512) m_cache.clear();

@@ -155,13 +155,11 @@ std::vector<std::string> expectedRows(const Books& books, const Options& o, int 
     return rows;
 }
 
-// `suffix` goes after the statement's text (a comment there makes it another
-// text to the database, which then runs its generic translation).
-Result runReport(Login& db, const Options& o, int year, const std::string& suffix = {}) {
+Result runReport(Login& db, const Options& o, int year) {
     db.run(fixtures::readCorpus("in_list_clear.sql"), {{"Chave", 1}});
     for (std::int64_t id : o.branches)
         db.run(fixtures::readCorpus("in_list_insert_number.sql"), {{"CHAVE", 1}, {"DADOS", std::to_string(id)}});
-    return db.run(fixtures::readCorpus("trial_balance.sql") + suffix,
+    return db.run(fixtures::readCorpus("trial_balance.sql"),
                   {{"P_DATA_INICIAL", testengine::date(year + o.yearOffset, o.month, 1)},
                    {"P_CODIGO_EMPRESA", double(o.company)},
                    {"P_CODIGO_EMPRESA_MATRIZ", double(o.company)},
@@ -562,60 +560,4 @@ TEST(TrialBalanceChanges, FileMadeBeforeIsBroughtUpToDateOnce) {
     told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("brought up to date"), std::string::npos) << told;
     EXPECT_EQ(reportLines(runReport(after, o, year)), expected) << "a new connection";
-}
-
-// The statement as the module sends it runs by the database's own plan; the
-// same statement with a comment added runs by its generic translation. Both
-// give the same rows, column by column (values and their types), in the
-// same order, for every option and branch selection.
-TEST(TrialBalancePlan, AgreesWithTheGenericTranslationOnEveryOption) {
-    const std::string path = fixtures::freshDemoCopy();
-    const int year = testengine::demoYear(path);
-    Login db(path);
-    std::vector<Options> cases;
-    const std::vector<std::set<std::int64_t>> selections = {{0, 11, 12, 13, 14}, {0}, {12}, {11, 15, 16}, {}, {0, 99}};
-    int k = 0;
-    for (const auto& branches : selections)
-        for (const char* closing : {"N", "S"})
-            for (const char* unmoved : {"S", "N"})
-                for (const char* order : {"C", "A"}) {
-                    // Levels, filters, months and companies vary along the way.
-                    const std::optional<int> level = k % 4 == 1 ? std::optional<int>(2) : k % 4 == 2 ? std::optional<int>(5) : std::nullopt;
-                    const std::optional<std::string> filter = k % 5 == 3 ? std::optional<std::string>("1.1")
-                                                              : k % 5 == 4 ? std::optional<std::string>("2_1")
-                                                                           : std::nullopt;
-                    cases.push_back(Options{"case", k % 7 == 6 ? 8 : 1, branches, -(k % 2), 1 + (k * 5) % 12, closing,
-                                            unmoved, order, level, filter});
-                    ++k;
-                }
-    for (const Options& o : cases) {
-        SCOPED_TRACE(testing::Message() << "company " << o.company << ", month " << o.month << ", closing " << o.closingLeftOut
-                                        << ", unmoved " << o.withoutMovementHidden << ", order " << o.order << ", branches "
-                                        << o.branches.size() << ", level " << (o.level ? *o.level : 0) << ", filter "
-                                        << (o.classification ? *o.classification : "-"));
-        const Result own = runReport(db, o, year);
-        const Result generic = runReport(db, o, year, "\n/* generic */");
-        ASSERT_EQ(own.columns.size(), generic.columns.size());
-        for (std::size_t i = 0; i < own.columns.size(); ++i) {
-            EXPECT_EQ(own.columns[i].name, generic.columns[i].name);
-            EXPECT_EQ(own.columns[i].type, generic.columns[i].type);
-        }
-        ASSERT_EQ(own.rows.size(), generic.rows.size());
-        for (std::size_t r = 0; r < own.rows.size(); ++r) {
-            // Rows that tie on ORDEM may come in either order.
-            EXPECT_EQ(own.rows[r][9], generic.rows[r][9]) << "row " << r;
-        }
-        auto sorted = [](const Result& x) {
-            std::vector<std::vector<Value>> rows = x.rows;
-            std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-                return testengine::text(a[0]) < testengine::text(b[0]);
-            });
-            return rows;
-        };
-        const auto a = sorted(own), b = sorted(generic);
-        for (std::size_t r = 0; r < a.size(); ++r)
-            for (std::size_t c = 0; c < a[r].size(); ++c)
-                EXPECT_EQ(a[r][c], b[r][c]) << "account " << testengine::text(a[r][0]) << ", column " << own.columns[c].name
-                                            << ": " << testengine::text(a[r][c]) << " / " << testengine::text(b[r][c]);
-    }
 }

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,14 +67,6 @@ void prepareConnection(sqlite3* db, SessionState& state);
 
 // Every routine the database offers.
 const std::vector<RoutineInfo>& routines();
-
-// Statements the database answers by a plan of its own rather than by their
-// generic translation (the module's trial balance): the SQLite text that
-// runs that plan for `sql`, with the parameters of its generic translation
-// (bind names in order, the parameter of USER), for binds of these types;
-// nothing for any other statement.
-std::optional<std::string> ownPlan(std::string_view sql, const std::vector<std::string>& paramNames, int userParam,
-                                   const std::vector<Kind>& bindTypes);
 
 // Running balances of the monthly totals (schema/running_balance.h) are
 // kept by triggers on every write. A writer of many monthly totals at once
