@@ -5,6 +5,7 @@
 #include <QMarginsF>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 #include <data/database.h>
 #include <ui/application.h>
 #include <ui/format.h>
@@ -85,6 +86,54 @@ const QStringList kImpressao = {
     "    WHERE CE.CODIGO_EMPRESA = :EMPRESA",
     "      AND :DATA BETWEEN CE.DATA_INICIO AND CE.DATA_FINAL",
     ")",
+};
+
+// Locks the book's configuration row for the rest of the transaction (an
+// update to the same value): a second workstation numbering the same book
+// waits here until this run has stored its last page.
+const QStringList kReservaLivro = {
+    "UPDATE /*PRG # 4417*/ KORVA_FIS.CONFIGURACAO_EXERCICIO",
+    "   SET ULTIMA_PAGINA = ULTIMA_PAGINA",
+    " WHERE CODIGO_EMPRESA = :EMPRESA",
+    "   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL",
+};
+
+// A run that stores the book's last page holds the book from the read of
+// that page to the store, in one transaction: two workstations never print
+// the same page numbers, and an abandoned run leaves the book as it was.
+// A connection the host runs without auto-commit keeps its own transaction.
+class BookReservation {
+public:
+    BookReservation(engine::Connection& connection, double company, const QDate& date) : m_connection(connection) {
+        if (!connection.autoCommit()) return;
+        m_connection.setAutoCommit(false);
+        m_held = true;
+        data::Query lock;
+        lock.setSql(kReservaLivro);
+        lock.paramByName("EMPRESA").setAsFloat(company);
+        lock.paramByName("DATA").setAsDate(date);
+        lock.execSql();
+    }
+    ~BookReservation() {
+        if (!m_held) return;
+        try {
+            m_connection.rollback();
+            m_connection.setAutoCommit(true);
+        } catch (...) {
+            // The connection is gone: nothing of this run was committed.
+        }
+    }
+    void commit() {
+        if (!m_held) return;
+        m_connection.setAutoCommit(true);  // commits the stored page
+        m_held = false;
+    }
+    BookReservation(const BookReservation&) = delete;
+    BookReservation& operator=(const BookReservation&) = delete;
+
+private:
+    engine::Connection& m_connection;
+    bool m_held = false;
 };
 
 const QStringList kPreselecao = {
@@ -807,6 +856,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
 
     // The book as stored now, for the fiscal year of the month printed: an
     // earlier run of this screen, or another workstation, may have moved it.
+    // Only a run with the numbering in use stores its last page: counted
+    // from page 1 it would take the book back and repeat its pages.
+    const bool gravaPagina = CheckBox2->isChecked() && CheckBox3->isChecked();
+    std::optional<BookReservation> reserva;
+    if (gravaPagina) reserva.emplace(Q_Impressao.database().connection(), company, inicio);
     readBookConfiguration(company, inicio);
     PaginaFinal = 0;
     PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
@@ -932,7 +986,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
 
     // A run that produced no page (a cancelled print or export, a
     // spreadsheet) leaves the book's counter alone.
-    if (CheckBox3->isChecked() && PaginaFinal > 0) {
+    if (gravaPagina && PaginaFinal > 0) {
         data::Query grava;
         grava.setSql({"UPDATE /*PRG # 4417*/ KORVA_FIS.CONFIGURACAO_EXERCICIO",
                       "   SET ULTIMA_PAGINA = :ULTIMA_PAGINA",
@@ -950,8 +1004,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         else
             grava.paramByName("DATA").setAsDate(dataLida.value().toDate());
         grava.execSql();
+    }
+    if (reserva) {
+        reserva->commit();
         // "Página inicial" shows where the next run starts.
-        readBookConfiguration(empresaLida.value().toDouble(), dataLida.value().toDate());
+        readBookConfiguration(company, inicio);
     }
 }
 

@@ -355,13 +355,14 @@ TEST_F(TrialBalanceReport, BookNumberingContinuesTheBookAndStoresItsLastPage) {
     EXPECT_EQ(paginaFinal(), 0);
     EXPECT_EQ(lastPageOfBook(1, year), 57);
 
-    // Still checked once hidden: stored, counted from page 1.
+    // Still checked once hidden: pages counted from 1 are not the book's,
+    // and storing their count would take the book back.
     screen->CheckBox2->setChecked(false);
     ASSERT_TRUE(screen->CheckBox3->isChecked());
     pdf = print("book-hidden");
     EXPECT_TRUE(wordAt(pdf, "1", 1, 192.352).has_value());
     EXPECT_EQ(paginaBase(), 0);
-    EXPECT_EQ(lastPageOfBook(1, year), pages);
+    EXPECT_EQ(lastPageOfBook(1, year), 57);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -429,6 +430,82 @@ TEST_F(TrialBalanceReport, KilledRightAfterARunTheBookKeepsItsPage) {
     EXPECT_EQ(after.ownerNumber("select ultima_pagina from korva_fis.configuracao_exercicio where codigo_empresa = 1"
                                 " and to_char(data_inicio, 'yyyy') = '" + std::to_string(year) + "'"),
               last);
+}
+
+// Run in a child process by the next test: one numbered run, its first and
+// last page on standard output.
+TEST_F(TrialBalanceReport, ChildNumberedRun) {
+    if (!std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP() << "run by TwoWorkstationsNeverPrintTheSamePages";
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    std::printf("READY\n");
+    std::fflush(stdout);
+    char go[8];
+    ASSERT_NE(std::fgets(go, sizeof go, stdin), nullptr);  // the other workstation holds the book now
+    print("numbered");
+    std::printf("PAGINA_BASE=%d PAGINA_FINAL=%d\n", int(paginaBase()), int(paginaFinal()));
+    std::fflush(stdout);
+}
+
+// Another workstation holds the book (its run has not stored its last page
+// yet) when this one starts numbering: this one waits, then continues after
+// the pages the other stored, never over them.
+TEST_F(TrialBalanceReport, TwoWorkstationsNeverPrintTheSamePages) {
+    if (std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP();
+    const std::string path = fixtures::freshDemoCopy();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BALANCETE_TEST_DATABASE", QString::fromStdString(path));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TrialBalanceReport.ChildNumberedRun"});
+    QString out;
+    while (!out.contains("READY") && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(1000);
+        out += QString::fromUtf8(child.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains("READY")) << out.toStdString();
+    engine::Session& other = engine::Session::named("other-workstation");
+    engine::Connection& holder = other.adopt(other.openLocal(path));
+    holder.setAutoCommit(false);
+    const std::string book = "codigo_empresa = 1 and to_char(data_inicio, 'yyyy') = '" + std::to_string(year) + "'";
+    engine::Statement(holder, "update korva_fis.configuracao_exercicio set ultima_pagina = ultima_pagina where " + book)
+        .execute();
+    child.write("GO\n");
+    child.waitForBytesWritten(1000);
+    QTest::qWait(1500);  // the child is at the book by now, waiting
+    // This workstation's run ends: pages 58 to 70 are the book's.
+    engine::Statement(holder, "update korva_fis.configuracao_exercicio set ultima_pagina = 70 where " + book).execute();
+    holder.commit();
+    other.close(holder.handle());
+
+    ASSERT_TRUE(child.waitForFinished(120000));
+    out += QString::fromUtf8(child.readAllStandardOutput());
+    const auto m = QRegularExpression("PAGINA_BASE=(\\d+) PAGINA_FINAL=(\\d+)").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 70);
+    EXPECT_GT(m.captured(2).toInt(), 70);
+    HostSession after(path);
+    EXPECT_EQ(after.ownerNumber("select ultima_pagina from korva_fis.configuracao_exercicio where " + book),
+              m.captured(2).toInt());
+}
+
+// A run that fails half-way leaves the book as it was, and the book free.
+TEST_F(TrialBalanceReport, AnAbandonedNumberedRunLeavesTheBookFree) {
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    screen->MemoFilial->setPlainText("999");  // no such branch: the run stops
+    fixtures::onNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+    screen->B_Imprime->click();
+    EXPECT_EQ(lastPageOfBook(1, year), 57);
+    EXPECT_TRUE(screen->Q_Impressao.database().connection().autoCommit());
+    EXPECT_FALSE(screen->Q_Impressao.database().connection().inTransaction());
+    // Another workstation may write the book at once.
+    engine::Session& other = engine::Session::named("other-workstation");
+    engine::Connection& writer = other.adopt(other.openLocal(host->databasePath));
+    engine::Statement(writer, "update korva_fis.configuracao_exercicio set ultima_pagina = 60 where codigo_empresa = 1")
+        .execute();
+    other.close(writer.handle());
+    EXPECT_EQ(lastPageOfBook(1, year), 60);
 }
 
 // A print to file chosen in the print dialog is for that print only: after
