@@ -50,6 +50,10 @@ CREATE TABLE "KORVA_FIS.CONTA_CONTABIL" (
     UNIQUE (CODIGO_EMPRESA, CLASSIFICACAO),
     UNIQUE (CODIGO_EMPRESA, CONTA)
 );
+-- The trial balance joins the chart with itself by classification prefix:
+-- covering that range keeps SQLite from an automatic index on the company
+-- alone, which scans the whole chart for every account.
+CREATE INDEX "KORVA_FIS.CONTA_CONTABIL_ARVORE" ON "KORVA_FIS.CONTA_CONTABIL" (CODIGO_EMPRESA, CLASSIFICACAO, ATIVA);
 
 -- Monthly totals per account and branch, dated on the first day of the
 -- month; the head office has no branch id.
@@ -244,6 +248,20 @@ CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_del AFTER DELETE ON main."KORVA_
     BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 )sql";
 
+// Files made before the chart's range index get it when first opened for
+// writing; it changes no answer, only the plan.
+void addChartRange(sqlite3* db) {
+    if (sqlite3_db_readonly(db, "main") != 0) return;
+    {
+        schema::Query found(db, R"(SELECT 1 FROM main.sqlite_master
+                                     WHERE type = 'index' AND name = 'KORVA_FIS.CONTA_CONTABIL_ARVORE')");
+        if (found.step()) return;
+    }
+    sqlite3_exec(db, R"(CREATE INDEX IF NOT EXISTS main."KORVA_FIS.CONTA_CONTABIL_ARVORE"
+                          ON "KORVA_FIS.CONTA_CONTABIL" (CODIGO_EMPRESA, CLASSIFICACAO, ATIVA))",
+                 nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 void suspendRunningBalances(sqlite3* db) { running::suspend(db); }
@@ -270,6 +288,7 @@ void prepareConnection(sqlite3* db, SessionState& state) {
     // connection that may write it; until then balances are summed.
     // It says so on standard error, once: later openings find it done.
     if (auto told = running::upgrade(db)) std::fprintf(stderr, "%s\n", told->c_str());
+    addChartRange(db);
 }
 
 }  // namespace suitedb

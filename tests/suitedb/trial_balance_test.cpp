@@ -504,9 +504,9 @@ TEST(TrialBalanceChanges, ShowInTheNextRunWarmAndCold) {
     check("a new branch");
 }
 
-// A file made before running balances were kept: the first connection
-// brings it up to date and says so on standard error, later ones find it
-// done. A table left stale by a writer without its triggers is never read:
+// A file made before running balances and the chart's range index were
+// kept: the first connection brings it up to date and says so on standard
+// error, later ones find it done. A table left stale by a writer without its triggers is never read:
 // a connection already open sums the monthly totals, the next one rebuilds.
 TEST(TrialBalanceChanges, FileMadeBeforeIsBroughtUpToDateOnce) {
     const std::string path = fixtures::freshDemoCopy();
@@ -532,7 +532,19 @@ TEST(TrialBalanceChanges, FileMadeBeforeIsBroughtUpToDateOnce) {
         Writer older(path);
         EXPECT_EQ(dropTriggers(older, "\x01"), 3);
         older.exec("DROP TABLE \"SUITE.SALDO_ACUMULADO\"");
+        older.exec("DROP INDEX \"KORVA_FIS.CONTA_CONTABIL_ARVORE\"");
     }
+    auto chartIndexed = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'KORVA_FIS.CONTA_CONTABIL_ARVORE'", -1, &st, nullptr);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return found;
+    };
+    EXPECT_FALSE(chartIndexed());
 
     testing::internal::CaptureStderr();
     std::string told;
@@ -543,6 +555,7 @@ TEST(TrialBalanceChanges, FileMadeBeforeIsBroughtUpToDateOnce) {
     }
     EXPECT_NE(told.find("brought up to date"), std::string::npos) << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_TRUE(chartIndexed());
     testing::internal::CaptureStderr();
     Login open(path);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

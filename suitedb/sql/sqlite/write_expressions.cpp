@@ -316,13 +316,8 @@ std::string Writer::like(const Expr& e) {
     if (e.negated) return "(NOT " + sql + ")";
     if (v.node == Node::Column && e.args.size() == 2) {
         // A match begins with the pattern's literal prefix: a range on it is
-        // a necessary condition that lets SQLite use an index. Told that the
-        // range is narrow (a prefix is a small part of the index), the planner
-        // keeps that index on large tables instead of scanning all rows
-        // once per row of a join (a chart's accounts joined to their
-        // subtrees by prefix).
-        sql = "(" + sql + " AND likelihood(" + vs + " >= ora_like_lo(" + ps + "), 0.05) AND likelihood(" + vs +
-              " < ora_like_hi(" + ps + "), 0.05))";
+        // a necessary condition that lets SQLite use an index.
+        sql = "(" + sql + " AND " + vs + " >= ora_like_lo(" + ps + ") AND " + vs + " < ora_like_hi(" + ps + "))";
     }
     return sql;
 }
