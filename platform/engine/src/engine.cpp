@@ -1,5 +1,8 @@
 #include "engine/engine.h"
 
+#include "server.h"
+#include "suitedb/server.h"
+
 #include "suitedb/contract.h"
 #include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
@@ -137,11 +140,17 @@ const Blob& Value::blob() const {
 // this alive for statements still around, which then refuse to run.
 struct Core {
     sqlite3* db = nullptr;
+    std::shared_ptr<server::Link> server;  // set when the connection is to a database server
     suitedb::SessionState state;
     std::unique_ptr<suitedb::sql::Translator> translator;
     bool open = false;
 
     void close() {
+        if (server) {
+            server::close(*server);
+            server.reset();
+            open = false;
+        }
         if (!db) return;
         translator.reset();
         sqlite3_close_v2(db);  // statements not yet finalized keep it until they are
@@ -235,12 +244,16 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
     if (path.empty()) throw Error("ORA-12162: TNS:net service name is incorrectly specified", 12162);
     auto impl = std::make_unique<ConnectionImpl>();
     Core& core = *impl->core;
-    // One thread at a time per connection: no per-call locking.
-    if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (suitedb::server::isConnectionString(path)) {
+        core.server = server::connect(path, user, password);
+        core.state.user = server::userOf(*core.server);
+        core.open = true;
+    } else if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         core.close();
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     }
-    try {
+    // One thread at a time per connection: no per-call locking.
+    if (!core.server) try {
         sqlite3_busy_timeout(core.db, 10000);
         sqlite3_extended_result_codes(core.db, 1);
         core.exec("PRAGMA journal_mode=WAL");
@@ -309,6 +322,7 @@ const std::string& Connection::userName() const { return d->core->state.user; }
 class StatementImpl {
 public:
     std::shared_ptr<Core> core;
+    std::unique_ptr<server::Cursor> cursor;  // a statement on a database server
     std::string sql;
     std::shared_ptr<const Translation> translation;  // of the last execution (or of the text)
     std::vector<sqlite3_stmt*> prepared;              // for `translation`
@@ -547,6 +561,14 @@ Statement::Statement(Connection& connection, std::string_view sql) : d(std::make
     d->core = connection.d->core;
     Core& c = d->live();
     d->sql = std::string(sql);
+    if (c.server) {
+        d->cursor = server::prepare(c.server, sql);
+        d->names = d->cursor->parameterNames();
+        d->values.assign(d->names.size(), Value());
+        d->bound.assign(d->names.size(), false);
+        d->columns = d->cursor->columns();
+        return;
+    }
     try {
         d->translation = c.translator->translate(sql);
     } catch (const suitedb::sql::Error& e) {
@@ -578,8 +600,23 @@ void Statement::clearBindings() {
     d->bound.assign(d->names.size(), false);
 }
 
-void Statement::execute() { d->execute(); }
-bool Statement::isQuery() const { return d->translation->type == Translation::Type::Query; }
+void Statement::execute() {
+    if (d->cursor) {
+        d->live();
+        for (std::size_t i = 0; i < d->bound.size(); ++i)
+            if (!d->bound[i]) throw Error("ORA-01008: not all variables bound", 1008);
+        d->row.clear();
+        d->cursor->execute(d->values);
+        d->columns = d->cursor->columns();
+        d->executed = true;
+        return;
+    }
+    d->execute();
+}
+bool Statement::isQuery() const {
+    if (d->cursor) return d->cursor->isQuery();
+    return d->translation->type == Translation::Type::Query;
+}
 int Statement::columnCount() const { return int(d->columns.size()); }
 
 const Column& Statement::column(int index) const {
@@ -587,13 +624,19 @@ const Column& Statement::column(int index) const {
     return d->columns[std::size_t(index)];
 }
 
-bool Statement::next() { return d->next(); }
+bool Statement::next() {
+    if (d->cursor) {
+        if (!d->executed) throw Error("statement not executed");
+        return d->cursor->next(d->row);
+    }
+    return d->next();
+}
 
 const Value& Statement::value(int index) const {
     if (index < 0 || index >= int(d->row.size())) throw Error("no current row or column index out of range");
     return d->row[std::size_t(index)];
 }
 
-long long Statement::rowsAffected() const { return d->affected; }
+long long Statement::rowsAffected() const { return d->cursor ? d->cursor->rowsAffected() : d->affected; }
 
 }  // namespace engine

@@ -461,3 +461,16 @@ begin
     end if;
     return 0;
 end $$;
+
+-- --- order of text ---
+
+-- ORDER BY of text sorts as the embedded database does: by ora.sort1 (lower
+-- case, Latin letters without their accents), then ora.sort2 (lower case),
+-- then the text itself, each compared character by character ("C").
+create function ora.sort1(t text) returns text language sql immutable parallel safe as $$
+    select translate(lower(t collate "und-x-icu"), 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ',
+                     'aaaaaaaceeeeiiiidnoooooouuuuyty')
+$$;
+create function ora.sort2(t text) returns text language sql immutable parallel safe as $$
+    select lower(t collate "und-x-icu")
+$$;

@@ -118,3 +118,23 @@ grant usage on schema korva, korva_fis, ora, korva__pkg_korva, korva__pkg_erro, 
 grant select on korva.empresas_permitidas to korva_usuarios;
 revoke all on function korva.habilitar_papel(text, text), korva.empresas_da_sessao() from public;
 grant execute on function korva.habilitar_papel(text, text), korva.empresas_da_sessao() to korva_usuarios;
+
+-- Row-level security lets the planner use an index for a condition only
+-- when its operator is leakproof, and the server does not mark numeric
+-- comparisons so, although they raise no error and reveal nothing for any
+-- pair of numbers. Every key of the suite is a NUMBER, so without this no
+-- statement of a user would use an index. Only a superuser may mark them;
+-- on a server where suite-db runs as the database's owner, the statements
+-- still answer right, only slower.
+do $$
+begin
+    if (select rolsuper from pg_roles where rolname = current_user) then
+        alter function pg_catalog.numeric_eq(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_ne(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_lt(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_le(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_gt(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_ge(numeric, numeric) leakproof;
+        alter function pg_catalog.numeric_cmp(numeric, numeric) leakproof;
+    end if;
+end $$;
