@@ -202,7 +202,8 @@ std::shared_ptr<Link> connect(const std::string& conninfo, const std::string& us
         throw Error("ORA-12541: TNS:no listener", 12541);
     }
     PQsetNoticeProcessor(link->conn, [](void*, const char*) {}, nullptr);
-    link->exec("set datestyle = 'ISO, YMD'; set client_min_messages = warning");
+    link->exec("set datestyle = 'ISO, YMD'");
+    link->exec("set client_min_messages = warning");
     link->exec("select korva.preparar_sessao()");
     PGresult* r = link->run("select upper(session_user::text)", {});
     link->user = PQgetvalue(r, 0, 0);

@@ -68,12 +68,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string quoteIdent(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string quoteText(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
@@ -152,14 +146,18 @@ struct Source {
     std::vector<SourceColumn> columns;
     std::string sql;        // the FROM item
     bool outer = false;     // marked with (+)
+    std::string anchor;     // a value of each row that is never null, when the source has one
     std::vector<std::string> on;  // its (+) conditions
 };
 
 struct Scope {
     Scope* parent = nullptr;
     std::vector<Source> sources;
+    int localRefs = 0;  // columns of these sources written so far
 };
 
+// A selected value; the text calls it c1, c2... by position, as Oracle's
+// names may be long or repeated.
 struct Output {
     std::string name;
     Typed value;
@@ -261,7 +259,7 @@ private:
                                                                                                 : "too many values");
                 sql += "select ";
                 for (std::size_t i = 0; i < cols.size(); ++i) {
-                    Typed v{"q." + quoteIdent(q.columns[i].name), q.columns[i].value.type};
+                    Typed v{"q.c" + std::to_string(i + 1), q.columns[i].value.type};
                     sql += (i ? ", " : "") + coerce(v, fromKind(columnOf(cols[i]).type));
                 }
                 sql += " from (" + q.sql + ") q";
@@ -368,7 +366,7 @@ private:
         m_blocks.resize(first);
         QueryOut out;
         out.columns = cols;
-        for (std::size_t c = 0; c < cols.size(); ++c) out.columns[c].value.sql = "q." + quoteIdent(cols[c].name);
+        for (std::size_t c = 0; c < cols.size(); ++c) out.columns[c].value.sql = "q.c" + std::to_string(c + 1);
         out.sql = sql;
         if (!q.orderBy.empty())
             out.sql = "select * from (" + sql + ") q order by " + orderOutputs(q.orderBy, out.columns, "q.");
@@ -378,7 +376,7 @@ private:
     std::string blockSql(const BlockOut& b, const std::vector<Output>& items) {
         std::string sql = b.distinct ? "select distinct " : "select ";
         for (std::size_t i = 0; i < items.size(); ++i)
-            sql += (i ? ", " : "") + items[i].value.sql + " as " + quoteIdent(items[i].name);
+            sql += (i ? ", " : "") + items[i].value.sql + " as c" + std::to_string(i + 1);
         sql += b.rest;
         if (b.limit >= 0) sql += " limit " + std::to_string(b.limit);
         return sql;
@@ -401,7 +399,7 @@ private:
         for (auto& item : items) {
             const Output* hit = outputFor(*item.expr, cols);
             if (!hit) unimplemented("ORDER BY of an expression here");
-            Typed v{prefix + quoteIdent(hit->name), hit->value.type};
+            Typed v{prefix + "c" + std::to_string(hit - cols.data() + 1), hit->value.type};
             sql += (sql.empty() ? "" : ", ") + sortKeys(v, item);
         }
         return sql;
@@ -449,18 +447,21 @@ private:
         if (ref.type == TableRef::Type::Derived) {
             QueryOut q = query(*ref.query, scope.parent);
             s.qualifier = ref.alias;
-            for (const auto& c : q.columns) s.columns.push_back({c.name, c.value.type, alias + "." + quoteIdent(c.name)});
+            for (std::size_t i = 0; i < q.columns.size(); ++i)
+                s.columns.push_back({q.columns[i].name, q.columns[i].value.type, alias + ".c" + std::to_string(i + 1)});
             s.sql = "(" + q.sql + ") " + alias;
         } else if (ref.nameParts.size() == 1 && upperAscii(ref.nameParts[0]) == "DUAL") {
             s.qualifier = ref.alias.empty() ? "DUAL" : ref.alias;
             s.columns.push_back({"DUMMY", T::Text, alias + ".dummy"});
             s.sql = "(select 'X'::text as dummy) " + alias;
+            s.anchor = alias + ".dummy";
         } else {
             const Table& t = table(ref.nameParts);
             s.qualifier = ref.alias.empty() ? upperAscii(ref.nameParts.back()) : ref.alias;
             if (ref.alias.empty()) s.table = upperAscii(ref.nameParts[0]) + "." + upperAscii(ref.nameParts[1]);
             for (const auto& c : t.columns) s.columns.push_back({c.name, fromKind(c.type), alias + "." + lower(c.name)});
             s.sql = t.sqlName + " " + alias;
+            s.anchor = alias + ".ctid";
         }
         from = s.sql;
         scope.sources.push_back(std::move(s));
@@ -607,7 +608,10 @@ private:
                         hit = &s;
                     }
             }
-            if (hit) return hit;
+            if (hit) {
+                ++sc->localRefs;
+                return hit;
+            }
         }
         return nullptr;
     }
@@ -746,7 +750,7 @@ private:
             T qt = q.columns[0].value.type;
             T t = meet(a.type, qt);
             std::string sub = q.sql;
-            if (t != qt) sub = "select " + coerce({"q." + quoteIdent(q.columns[0].name), qt}, t) + " from (" + sub + ") q";
+            if (t != qt) sub = "select " + coerce({"q.c1", qt}, t) + " from (" + sub + ") q";
             return {"(" + coerce(a, t) + (e.negated ? " not in (" : " in (") + sub + "))", T::Bool};
         }
         case Op::Exists: {
@@ -854,7 +858,18 @@ private:
         const std::string& f = e.parts[0];
         if (e.over) unimplemented("analytic functions");
         if (f == "DECODE") return decode(e, scope);
+        const int localBefore = scope.localRefs;
         std::vector<Typed> a = args(e, scope);
+        // Oracle evaluates an aggregate in the query block where it is
+        // written; the server in the outermost block whose columns its
+        // argument uses. An argument of outer columns only is tied to a row
+        // of its own block.
+        if ((f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "COUNT") && scope.parent &&
+            scope.localRefs == localBefore && !a.empty() && a[0].sql != "*") {
+            if (scope.sources.empty() || scope.sources[0].anchor.empty())
+                unimplemented("an aggregate of outer columns over an inline view");
+            a[0].sql = "(case when " + scope.sources[0].anchor + " is null then null else " + a[0].sql + " end)";
+        }
         auto need = [&](std::size_t lo, std::size_t hi) {
             if (a.size() < lo) throw Error(938, "not enough arguments for function");
             if (a.size() > hi) throw Error(939, "too many arguments for function");
