@@ -18,8 +18,8 @@ void run(engine::Connection& c, const std::string& sql,
 }  // namespace
 
 engine::Handle openSession(engine::Session& session, const Login& login) {
-    engine::Handle handle = session.open(
-        {"SERVER NAME=" + login.database, "USER NAME=" + login.user, "PASSWORD=" + login.password});
+    engine::Handle handle = session.open({"SERVER NAME=" + login.database, "USER NAME=" + login.user,
+                                          "PASSWORD=" + login.password, "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"});
     try {
         engine::Connection& c = session.adopt(handle);
         run(c, "BEGIN KORVA.SET_NLS_PARAMETERS; END;");

@@ -15,6 +15,7 @@
 #include <data/query.h>
 #include <ui/application.h>
 #include <ui/centring.h>
+#include <ui/speedbutton.h>
 
 TF_Erro* F_Erro = nullptr;
 
@@ -54,6 +55,7 @@ QPixmap errorIcon(QSize size) {
 TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("F_Erro");
     setWindowTitle("Mensagem");
+    setFont(ui::screenFont());
     setFixedSize(479, 208);
     ui::centreOnFirstShow(this);
     setAutoFillBackground(true);
@@ -94,6 +96,7 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWind
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
+    PopupMenu1->setFont(font());  // a menu is a window of its own: it inherits nothing
     QAction* copy = PopupMenu1->addAction("Copiar informações técnicas");
     copy->setObjectName("Copiarinformaestcnicas1");
     ui::on(copy, &QAction::triggered, [this] { Copiarinformaestcnicas1Click(this); });

@@ -20,6 +20,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName("PopupMenu3");
+    PopupMenu3->setFont(font());  // a menu is a window of its own: it inherits nothing
     Sair1 = PopupMenu3->addAction("&Sair");
     Sair1->setObjectName("Sair1");
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));

@@ -85,6 +85,7 @@ std::pair<QAction*, QAction*> LookupForm::addMenus(MenuItem findItem, MenuItem s
                                                    std::function<void(QObject*)> search) {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
+    PopupMenu1->setFont(font());
     QAction* find = addMenuItem(PopupMenu1, findItem.objectName, QString::fromUtf8(findItem.caption), Qt::Key_F3);
     ui::on(find, &QAction::triggered, [search, find] { search(find); });
     PopupMenu1->addSeparator();
@@ -95,6 +96,7 @@ std::pair<QAction*, QAction*> LookupForm::addMenus(MenuItem findItem, MenuItem s
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");
+    PopupMenu2->setFont(font());
     QAction* enter =
         addMenuItem(PopupMenu2, searchItem.objectName, QString::fromUtf8(searchItem.caption), Qt::Key_Return);
     ui::on(enter, &QAction::triggered, [search, enter, grid] {

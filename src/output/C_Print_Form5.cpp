@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <ui/application.h>
+#include <ui/centring.h>
 #include <ui/messages.h>
 #include <ui/toolbarband.h>
 
@@ -22,6 +23,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, DerivedDesign) : QDialog(owner) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(ui::screenFont());
     setFixedSize(481, 199);
+    ui::centreOnFirstShow(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +89,9 @@ void TF_Print_Form5::buildTranslations() {
          {"&Visualiza", "&Ver", "&View"},
          {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"}},
         {B_Imprime, {"&Imprime", "&Imprime", "&Print"}, {"Imprimir o relatório", "Imprimir el informe", "Print the report"}},
+        // Not in the original table, where it stayed "E&xportar" in English
+        // too and shared its Alt+X with "E&xit".
+        {B_Exportar, {"E&xportar", "E&xportar", "&Export"}, {"Exportar", "Exportar", "Export"}},
         {B_Envia, {"&Envia", "&Envia", "&Send"}, {"Enviar E-mail", "Enviar correo", "Send E-mail"}},
         {B_Sair, {"&Sair", "&Salir", "E&xit"}, {"Fechar a janela", "Cierre la ventana", "Close the window"}},
     };
@@ -97,23 +102,25 @@ void TF_Print_Form5::buildTranslations() {
         t.add(button->objectName() + ".Hint", QString::fromUtf8(b.hint[0]), QString::fromUtf8(b.hint[1]),
               QString::fromUtf8(b.hint[2]), [button](const QString& s) { button->setToolTip(s); });
     }
-    // The standard message boxes: their captions and buttons.
+    // The standard message boxes: their captions and buttons. The original
+    // table left the platform's English texts in the Portuguese column; here
+    // Portuguese reads Portuguese.
     const char* messages[][4] = {
-        {"Warning", "Warning", "Advertencia", "Warning"},
-        {"Error", "Error", "Error", "Error"},
-        {"Information", "Information", "Información", "Information"},
-        {"Confirm", "Confirm", "Confirmar", "Confirm"},
-        {"Yes", "&Yes", "&Sí", "&Yes"},
-        {"No", "&No", "&No", "&No"},
+        {"Warning", "Aviso", "Advertencia", "Warning"},
+        {"Error", "Erro", "Error", "Error"},
+        {"Information", "Informação", "Información", "Information"},
+        {"Confirm", "Confirmação", "Confirmar", "Confirm"},
+        {"Yes", "&Sim", "&Sí", "&Yes"},
+        {"No", "&Não", "&No", "&No"},
         {"OK", "OK", "OK", "OK"},
-        {"Cancel", "Cancel", "Cancelar", "Cancel"},
-        {"Abort", "&Abort", "&Abortar", "&Abort"},
-        {"Retry", "&Retry", "&Reintente", "&Retry"},
-        {"Ignore", "&Ignore", "&Pasar por alto", "&Ignore"},
-        {"All", "&All", "&Todo", "&All"},
-        {"No To All", "N&o to All", "N&o a todo", "N&o to All"},
-        {"Yes To All", "Yes to &All", "Sí &a todo", "Yes to &All"},
-        {"Help", "&Help", "&Ayudar", "&Help"},
+        {"Cancel", "Cancelar", "Cancelar", "Cancel"},
+        {"Abort", "&Anular", "&Abortar", "&Abort"},
+        {"Retry", "&Repetir", "&Reintente", "&Retry"},
+        {"Ignore", "&Ignorar", "&Pasar por alto", "&Ignore"},
+        {"All", "&Todos", "&Todo", "&All"},
+        {"No To All", "N&ão para todos", "N&o a todo", "N&o to All"},
+        {"Yes To All", "Sim &para todos", "Sí &a todo", "Yes to &All"},
+        {"Help", "A&juda", "&Ayudar", "&Help"},
     };
     for (const auto& m : messages) {
         const QString key = QString::fromUtf8(m[0]);

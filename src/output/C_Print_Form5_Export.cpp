@@ -9,6 +9,7 @@
 #include <ui/application.h>
 #include <ui/format.h>
 #include <ui/messages.h>
+#include <xlsx/error.h>
 
 #include "output/U_RelatorioExportar.h"
 
@@ -55,8 +56,36 @@ void widen(xlsx::Worksheet& sheet, int column, qsizetype length, int extra) {
 
 }  // namespace
 
+namespace {
+
+const QString kFailed = QStringLiteral("Erro ao Gerar Arquivo!");
+
+// What the user is told when the export failed: why and where when the
+// file could not be written; the old advice about the office programs only
+// where none is installed, since nothing else is known then.
+QString exportFailure(const std::exception& e) {
+    if (const auto* write = dynamic_cast<const xlsx::Error*>(&e)) {
+        switch (write->cause()) {
+        case xlsx::Error::Cause::FolderMissing:
+            return kFailed + QString("\r\nA pasta \"%1\" não existe.").arg(write->path());
+        case xlsx::Error::Cause::NoPermission:
+            return kFailed + QString("\r\nNão há permissão para gravar em \"%1\".").arg(write->path());
+        case xlsx::Error::Cause::InUse:
+            return kFailed + QString("\r\nO arquivo \"%1\" está aberto em outro programa. Feche-o e tente novamente.")
+                                 .arg(write->path());
+        case xlsx::Error::Cause::Other: break;
+        }
+    }
+    const QString reason = QString::fromUtf8(e.what());
+    if (reason.isEmpty() || !office::hasSpreadsheetProgram())
+        return kFailed + QStringLiteral(" Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+    return kFailed + "\r\n" + reason;
+}
+
+}  // namespace
+
 void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& caminho) {
-    bool failed = false;
+    QString failure;
     try {
         xlsx::Worksheet& sheet = XLS.sheet(0);
         sheet.clear();
@@ -78,13 +107,12 @@ void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& cam
                            QStringLiteral(".:: Processo Concluído ::."), ui::Icon::Question,
                            {ui::Button::Yes, ui::Button::No}) == ui::Button::Yes)
             abrir_planilha(XLS.fileName());
+    } catch (const std::exception& e) {
+        failure = exportFailure(e);
     } catch (...) {
-        failed = true;
+        failure = exportFailure(std::runtime_error(""));
     }
-    if (failed)
-        ui::messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
-                                      "OpenOffice."),
-                       ui::MsgType::Information, {ui::Button::OK});
+    if (!failure.isEmpty()) ui::messageDlg(failure, ui::MsgType::Information, {ui::Button::OK});
 }
 
 void TF_Print_Form5::abrir_planilha(const QString& caminho) {

@@ -155,6 +155,7 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
+    PopupMenu1->setFont(font());  // a menu is a window of its own: it inherits nothing
     auto item = [this](const QString& name, const QString& caption, const QKeySequence& shortcut) {
         QAction* a = PopupMenu1->addAction(caption);
         a->setObjectName(name);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <ui/application.h>
+#include <ui/language.h>
 #include <ui/messages.h>
 
 #include "output/C_Print_Form5.h"
@@ -27,7 +28,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     setWindowTitle("Exportar");
     resize(489, 168);
 
-    B_Localiza->setText("&Salvar");
+    // Not "&Salvar": Alt+S is the Exit button's.
+    B_Localiza->setText("S&alvar");
     B_Localiza->setToolTip("Salvar");
     B_Localiza->setIcon(ui::glyph(ui::Glyph::Export));
     b_detalhe->hide();
@@ -44,6 +46,10 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     SaveDialog1->setDefaultSuffix("xlsx");
     // Whether to replace a file is the export's question, not the file dialog's.
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    ui::translateFileTypes(SaveDialog1);
+    // Names only, as the platform's save dialog opens: the details view
+    // writes dates and sizes in the workstation's locale, not the module's.
+    SaveDialog1->setViewMode(QFileDialog::List);
 
     caminho = new QLineEdit(ClientArea);
     caminho->setObjectName("caminho");

@@ -1,5 +1,5 @@
 // TF_RelatorioExportar: the export dialog. The user picks a format, "Excel"
-// or "PDF", and a target path, and presses "&Salvar"; the dialog writes the
+// or "PDF", and a target path, and presses "S&alvar"; the dialog writes the
 // workbook of the query's rows or the report's PDF through a hidden report
 // screen base of its own, made per opening (so the worksheets appended by
 // the workbook export accumulate only within one opening).

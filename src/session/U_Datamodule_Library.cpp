@@ -20,6 +20,7 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner), cxLoc
                          "ENABLE INTEGERS=FALSE", "LANGDRIVER=BLLT1PT0", "DEFAULT COMPANY=1",
                          "SERVER NAME=", "USER NAME=", "PASSWORD="});
     Database1.afterConnect = [this](data::Database& sender) { Database1AfterConnect(sender); };
+    siLangDispatcher_Main.attach(&platformTexts.table());
     DataModuleCreate(this);
 }
 

@@ -15,6 +15,8 @@ public:
     ~TDataModule_Library() override;
 
     data::Database Database1{"Data_Base", "Default"};
+    // Qt's own dialogs and buttons follow the dispatcher's language.
+    ui::PlatformTexts platformTexts;
     ui::LanguageDispatcher siLangDispatcher_Main;
     ui::Localizer& cxLocalizer;
 

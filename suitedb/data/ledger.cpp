@@ -2,7 +2,10 @@
 
 #include "suitedb/contract.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -157,6 +160,11 @@ NewDatabase::NewDatabase(const std::string& path) : m_path(path) {
     if (fs::exists(path)) throw std::runtime_error(path + " already exists");
     m_temp = path + ".part-" + std::to_string(::getpid());
     fs::remove(m_temp);
+    // The file holds password hashes: readable by its owner only, from its
+    // first byte (SQLite gives its journal the same mode).
+    int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + m_temp + ": " + std::strerror(errno));
+    ::close(fd);
     if (sqlite3_open_v2(m_temp.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);

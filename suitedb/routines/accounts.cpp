@@ -5,6 +5,7 @@
 #include "../schema/sqlite_util.h"
 #include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
+#include "suitedb/sql/error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +27,15 @@ void addAmount(runtime::ExactSum& sum, sqlite3_value* v, int sign) {
     if (sqlite3_value_type(v) == SQLITE_NULL || sum.addCents(v, sign)) return;
     std::optional<Decimal> d = sqlite3_value_type(v) == SQLITE_INTEGER ? Decimal::fromInt(sqlite3_value_int64(v))
                                : sqlite3_value_type(v) == SQLITE_FLOAT ? Decimal::fromDouble(sqlite3_value_double(v))
-                                                                        : Decimal::parse(textArg(v));
+                               : sqlite3_value_type(v) == SQLITE_BLOB
+                                   ? Decimal::fromBlob(sqlite3_value_blob(v), std::size_t(sqlite3_value_bytes(v)))
+                                   : Decimal::parse(textArg(v));
     if (!d) throw std::runtime_error("ORA-01722: invalid number");
-    if (!sum.add(sign < 0 ? d->negated() : *d)) throw std::runtime_error("ORA-01426: numeric overflow");
+    try {
+        sum.add(sign < 0 ? d->negated() : *d);
+    } catch (const sql::Error& e) {
+        throw std::runtime_error(e.what());
+    }
 }
 
 Amount amountOf(const runtime::ExactSum& sum) {
@@ -42,14 +49,8 @@ Amount amountOf(const runtime::ExactSum& sum) {
         }
         return a;
     }
-    auto total = sum.total();
-    if (!total) throw std::runtime_error("ORA-01426: numeric overflow");
-    if (auto whole = total->toInt64()) {
-        a.whole = *whole;
-    } else {
-        a.integral = false;
-        a.real = total->toDouble();
-    }
+    a.integral = false;
+    a.exact = std::make_shared<Decimal>(sum.total());
     return a;
 }
 

@@ -82,8 +82,8 @@ void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     Context& c = contextOf(ctx);
     sqlite3* db = c.state->db;
-    schema::exec(db, R"(DELETE FROM temp."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")");
-    schema::Query q(db, R"(INSERT INTO temp."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"
+    schema::exec(db, R"(DELETE FROM session."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")");
+    schema::Query q(db, R"(INSERT INTO session."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"
                                (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)
                            SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO
                              FROM main."KORVA_FIS.INCONSISTENCIA_PENDENTE"
@@ -96,7 +96,7 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
 // session's recorded inconsistencies; the pending ones stay for the next
 // attempt to post.
 void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
-    schema::exec(contextOf(ctx).state->db, R"(DELETE FROM temp."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")");
+    schema::exec(contextOf(ctx).state->db, R"(DELETE FROM session."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")");
     sqlite3_result_null(ctx);
 }
 

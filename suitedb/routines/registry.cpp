@@ -2,6 +2,7 @@
 #include "routines.h"
 
 #include "../schema/sqlite_util.h"
+#include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
 
 #include <cctype>
@@ -19,8 +20,12 @@ template <Impl F>
 void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         F(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "ORA-00600: internal error code, arguments: [routine]", -1);
     }
 }
 
@@ -73,6 +78,22 @@ void dataChanged(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_null(ctx);
 }
 
+// Whether any row refers to the company with this code (the rows that a
+// foreign key on CODIGO_EMPRESA would guard).
+void companyReferenced(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = contextOf(ctx).state->db;
+    static const char* const kSql = R"(SELECT EXISTS (SELECT 1 FROM main."KORVA_FIS.FILIAL" WHERE CODIGO_EMPRESA = ?1 OR CODIGO_EMPRESA_FILIAL = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA_FIS.CONTA_CONTABIL" WHERE CODIGO_EMPRESA = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA_FIS.LANCAMENTO_CONTABIL" WHERE CODIGO_EMPRESA = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA_FIS.CONFIGURACAO_EXERCICIO" WHERE CODIGO_EMPRESA = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA_FIS.LIBERACAO_FECHAMENTO" WHERE CODIGO_EMPRESA = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA_FIS.INCONSISTENCIA_PENDENTE" WHERE CODIGO_EMPRESA = ?1)
+        OR EXISTS (SELECT 1 FROM main."KORVA.USUARIO_EMPRESA" WHERE CODIGO_EMPRESA = ?1))";
+    schema::Query q(db, kSql);
+    sqlite3_bind_value(q.stmt(), 1, argv[0]);
+    sqlite3_result_int(ctx, q.step() && q.integer(0) != 0);
+}
+
 void destroyContext(void* p) { delete static_cast<Context*>(p); }
 
 void create(sqlite3* db, const std::string& name, int nArg, int flags, Context* c, Impl impl,
@@ -86,7 +107,7 @@ void create(sqlite3* db, const std::string& name, int nArg, int flags, Context* 
 
 namespace {
 std::int64_t undoableChanges(sqlite3* db) {
-    schema::Query q(db, "SELECT n FROM temp.suitedb_changes");
+    schema::Query q(db, "SELECT n FROM session.suitedb_changes");
     return q.step() ? q.integer(0) : 0;
 }
 
@@ -125,6 +146,7 @@ void registerAll(sqlite3* db, SessionState& state) {
     // connection frees the previous one; closing the connection frees it.
     create(db, "suitedb_session_user", 0, 0, c, sessionUser, destroyContext);
     create(db, "suitedb_data_changed", 0, 0, c, dataChanged);
+    create(db, "suitedb_company_referenced", 1, 0, c, guarded<companyReferenced>);
     for (const Entry& e : kEntries) {
         int flags = e.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0;
         for (int n = e.minArgs; n <= e.maxArgs; ++n) create(db, sqlName(e.name), n, flags, c, e.impl);
@@ -142,6 +164,9 @@ double numberArg(const SessionState& state, sqlite3_value* v) {
         if (auto d = runtime::textToNumber(text, state.decimalSeparator)) return d->toDouble();
         break;
     }
+    case SQLITE_BLOB:
+        if (auto d = Decimal::fromBlob(sqlite3_value_blob(v), std::size_t(sqlite3_value_bytes(v)))) return d->toDouble();
+        break;
     default:
         break;
     }
@@ -173,6 +198,17 @@ void resultNumber(sqlite3_context* ctx, double v) {
 }
 
 void resultAmount(sqlite3_context* ctx, const Amount& a) {
+    if (a.exact) {
+        const Decimal& d = *a.exact;
+        switch (d.storage()) {
+        case Decimal::Storage::Integer: return sqlite3_result_int64(ctx, *d.toInt64());
+        case Decimal::Storage::Real: return sqlite3_result_double(ctx, d.toDouble());
+        case Decimal::Storage::Blob: {
+            std::string b = d.blob();
+            return sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
     if (a.integral)
         sqlite3_result_int64(ctx, a.whole);
     else

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "suitedb/contract.h"
+#include "suitedb/decimal.h"
 
 #include <sqlite3.h>
 
@@ -30,11 +31,13 @@ struct Stamp {
     std::int64_t undoableChanges = 0;  // suitedb_changes.n, when inWrite
 };
 
-// A number as the routines hand it back: integral values as SQLite integers.
+// A number as the routines hand it back: whole cents as an integer or a
+// double, any other sum exactly.
 struct Amount {
     bool integral = true;
     std::int64_t whole = 0;
     double real = 0;
+    std::shared_ptr<const Decimal> exact;  // when set, the value
 };
 
 // Ids to small numbers, by open addressing with linear probing: the trial

@@ -1,5 +1,6 @@
 // Dates: TO_DATE, TO_CHAR of dates, LAST_DAY, ADD_MONTHS, TRUNC and date
 // arithmetic. Dates are stored as 'YYYY-MM-DD HH:MM:SS'.
+#include "calendar.h"
 #include "internal.h"
 
 #include <cstdio>
@@ -9,13 +10,6 @@
 namespace suitedb::runtime {
 
 namespace {
-
-struct Language {
-    const char* months[12];
-    const char* monthsShort[12];
-    const char* days[7];  // Sunday first
-    const char* daysShort[7];
-};
 
 const Language kPortuguese = {
     {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro",
@@ -39,6 +33,8 @@ const Language kSpanish = {
     {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"},
 };
 
+}  // namespace
+
 const Language& languageNamed(std::string_view name) {
     std::string up = upper(name);
     if (up.find("PORTUGUESE") != std::string::npos) return kPortuguese;
@@ -47,77 +43,7 @@ const Language& languageNamed(std::string_view name) {
     throw sql::Error(12702, "invalid NLS parameter string used in SQL function");
 }
 
-std::size_t charCount(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(std::int64_t(yoe) + era * 400 + (m <= 2));
-}
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : days[m - 1];
-}
-
-std::int64_t secondsOf(const DateTime& d) {
-    return daysFromCivil(d.year, unsigned(d.month), unsigned(d.day)) * 86400 + d.hour * 3600 + d.minute * 60 + d.second;
-}
-
-DateTime fromSeconds(std::int64_t s) {
-    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
-    std::int64_t rest = s - days * 86400;
-    DateTime d;
-    civilFromDays(days, d.year, d.month, d.day);
-    d.hour = int(rest / 3600);
-    d.minute = int(rest / 60 % 60);
-    d.second = int(rest % 60);
-    return d;
-}
-
-int dayOfWeek(const DateTime& d) {  // 1 = Sunday
-    std::int64_t days = daysFromCivil(d.year, unsigned(d.month), unsigned(d.day));
-    return int(((days % 7) + 11) % 7) + 1;
-}
-
-int dayOfYear(const DateTime& d) {
-    return int(daysFromCivil(d.year, unsigned(d.month), unsigned(d.day)) - daysFromCivil(d.year, 1, 1)) + 1;
-}
-
-DateTime now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    DateTime d;
-    d.year = tm.tm_year + 1900;
-    d.month = tm.tm_mon + 1;
-    d.day = tm.tm_mday;
-    d.hour = tm.tm_hour;
-    d.minute = tm.tm_min;
-    d.second = tm.tm_sec;
-    return d;
-}
+namespace {
 
 // One element of a date format model.
 struct Element {
@@ -128,9 +54,9 @@ struct Element {
 };
 
 std::vector<Element> parseFormat(std::string_view f) {
-    static const char* numbers[] = {"SYYYY", "YYYY", "RRRR", "HH24", "HH12", "SSSSS", "YYY", "DDD", "SCC", "YY", "RR",
-                                    "MM",    "DD",   "HH",   "MI",   "SS",   "WW",    "CC",  "Y",   "D",  "Q",  "W",
-                                    "J"};
+    static const char* numbers[] = {"SYYYY", "Y,YYY", "YYYY", "RRRR", "IYYY", "HH24", "HH12", "SSSSS", "YYY", "IYY",
+                                    "DDD",   "SCC",   "YY",   "RR",   "IW",   "IY",   "MM",   "DD",    "HH",  "MI",
+                                    "SS",    "WW",    "CC",   "Y",    "D",    "Q",    "W",    "J",     "I"};
     std::vector<Element> out;
     std::size_t i = 0;
     while (i < f.size()) {
@@ -192,7 +118,10 @@ std::string styled(const std::string& name, int style) {
 }
 
 int numberWidth(const std::string& code) {
-    if (code == "SYYYY" || code == "YYYY" || code == "RRRR") return 4;
+    if (code == "Y,YYY") return 5;
+    if (code == "SYYYY" || code == "YYYY" || code == "RRRR" || code == "IYYY") return 4;
+    if (code == "IYY") return 3;
+    if (code == "I") return 1;
     if (code == "SSSSS") return 5;
     if (code == "YYY" || code == "DDD") return 3;
     if (code == "Y" || code == "D" || code == "Q" || code == "W") return 1;
@@ -279,7 +208,17 @@ std::string formatDate(const DateTime& d, std::string_view format, std::string_v
         case Element::Number: {
             const std::string& c = e.code;
             long long v = 0;
-            if (c == "YYYY" || c == "SYYYY" || c == "RRRR") v = d.year;
+            if (c == "Y,YYY") {
+                // The year with its thousands separated by a comma: 2,024.
+                std::string y = std::to_string(d.year % 1000);
+                out += std::to_string(d.year / 1000) + "," + std::string(3 - y.size(), '0') + y;
+                break;
+            }
+            if (c == "IYYY" || c == "IYY" || c == "IY" || c == "I") {
+                int iy = isoYear(d);
+                v = c == "IYYY" ? iy : c == "IYY" ? iy % 1000 : c == "IY" ? iy % 100 : iy % 10;
+            } else if (c == "IW") v = isoWeek(d);
+            else if (c == "YYYY" || c == "SYYYY" || c == "RRRR") v = d.year;
             else if (c == "YYY") v = d.year % 1000;
             else if (c == "YY" || c == "RR") v = d.year % 100;
             else if (c == "Y") v = d.year % 10;
@@ -332,16 +271,20 @@ DateTime toDate(std::string_view text, std::string_view format, std::string_view
         if (best >= 0) i += bestLen;
         return best;
     };
+    bool exact = false;  // FX: the input matches the format exactly
     for (const Element& e : parseFormat(format)) {
         if (i >= text.size()) break;  // missing trailing fields take defaults
         switch (e.type) {
-        case Element::Fm:
-        case Element::Fx: break;
+        case Element::Fm: break;
+        case Element::Fx: exact = true; break;
         case Element::Literal:
             if (e.literal.size() == 1 && std::string_view(" -/,.;:").find(e.literal[0]) != std::string_view::npos) {
                 unsigned char c = (unsigned char)text[i];
-                if (!std::isalnum(c) && c < 0x80) ++i;  // any punctuation matches
-                else if (e.literal != " ") throw sql::Error(1861, "literal does not match format string");
+                // Any punctuation matches; punctuation the input leaves out
+                // ("15012024" for DD/MM/YYYY) is skipped, as Oracle does
+                // unless the format says FX.
+                if (!std::isalnum(c) && c < 0x80) ++i;
+                else if (exact && e.literal != " ") throw sql::Error(1861, "literal does not match format string");
             } else {
                 if (lower(text.substr(i, e.literal.size())) != lower(e.literal))
                     throw sql::Error(1861, "literal does not match format string");
@@ -380,17 +323,21 @@ DateTime toDate(std::string_view text, std::string_view format, std::string_view
         }
         case Element::Number: {
             const std::string& c = e.code;
-            if (c == "Q" || c == "WW" || c == "W" || c == "CC" || c == "SCC" || c == "J" || c == "SSSSS")
+            if (c == "Q" || c == "WW" || c == "W" || c == "CC" || c == "SCC" || c == "J" || c == "SSSSS" || c == "IW" ||
+                c == "IYYY" || c == "IYY" || c == "IY" || c == "I")
                 throw sql::Error(1820, "format code cannot appear in date input format");
             skipBlanks();
             int width = numberWidth(c);
             std::size_t start = i;
             long long v = 0;
-            while (i < text.size() && int(i - start) < width && text[i] >= '0' && text[i] <= '9')
-                v = v * 10 + (text[i++] - '0');
+            while (i < text.size() && int(i - start) < width &&
+                   ((text[i] >= '0' && text[i] <= '9') || (c == "Y,YYY" && text[i] == ',' && i - start == 1))) {
+                if (text[i] != ',') v = v * 10 + (text[i] - '0');
+                ++i;
+            }
             if (i == start) throw sql::Error(1858, "a non-numeric character was found where a numeric was expected");
             int digits = int(i - start);
-            if (c == "YYYY" || c == "SYYYY") year = int(v);
+            if (c == "YYYY" || c == "SYYYY" || c == "Y,YYY") year = int(v);
             else if (c == "RRRR" || c == "RR") {
                 if (digits <= 2) {
                     int cur = today.year % 100, century = today.year / 100;
@@ -454,157 +401,6 @@ DateTime toDate(std::string_view text, std::string_view format, std::string_view
     d.minute = minute;
     d.second = second;
     return d;
-}
-
-bool dateArg(sqlite3_value* v, DateTime& out) {
-    if (sqlite3_value_type(v) == SQLITE_NULL) return false;
-    auto d = parseStored(textOf(v));
-    if (!d) throw sql::Error(1858, "a non-numeric character was found where a numeric was expected");
-    out = *d;
-    return true;
-}
-
-namespace {
-
-bool anyNull(int argc, sqlite3_value** argv) {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
-    return false;
-}
-
-void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        Nls nls = nlsOf(session(ctx));
-        std::string text;
-        int t = sqlite3_value_type(argv[0]);
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-            Decimal d;
-            decimalArg(ctx, argv[0], d);
-            text = numberToText(d, nls);
-        } else {
-            text = std::string(textOf(argv[0]));
-        }
-        std::string format = argc > 1 ? std::string(textOf(argv[1])) : nls.dateFormat;
-        std::string language = argc > 2 ? dateLanguageOf(textOf(argv[2]), nls.dateLanguage) : nls.dateLanguage;
-        resultText(ctx, storedText(toDate(text, format, language, now())));
-    });
-}
-
-void fnDateToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        Nls nls = nlsOf(session(ctx));
-        DateTime d;
-        dateArg(argv[0], d);
-        std::string format = argc > 1 ? std::string(textOf(argv[1])) : nls.dateFormat;
-        std::string language = argc > 2 ? dateLanguageOf(textOf(argv[2]), nls.dateLanguage) : nls.dateLanguage;
-        resultText(ctx, formatDate(d, format, language));
-    });
-}
-
-void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        DateTime d;
-        dateArg(argv[0], d);
-        d.day = daysInMonth(d.year, d.month);
-        resultText(ctx, storedText(d));
-    });
-}
-
-// The same day n months on; the last day of a month goes to the last day.
-void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        DateTime d;
-        dateArg(argv[0], d);
-        Decimal n;
-        decimalArg(ctx, argv[1], n);
-        auto months = roundDecimal(n, 0, true).toInt64();
-        if (!months) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
-        bool lastDay = d.day == daysInMonth(d.year, d.month);
-        long long total = (long long)d.year * 12 + (d.month - 1) + *months;
-        DateTime r = d;
-        r.year = int(total / 12);
-        r.month = int(total % 12) + 1;
-        if (r.year < 1 || r.year > 9999) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
-        r.day = lastDay ? daysInMonth(r.year, r.month) : std::min(d.day, daysInMonth(r.year, r.month));
-        resultText(ctx, storedText(r));
-    });
-}
-
-void fnTruncDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        DateTime d;
-        dateArg(argv[0], d);
-        std::string f = argc > 1 ? upper(textOf(argv[1])) : "DD";
-        DateTime r = d;
-        r.hour = r.minute = r.second = 0;
-        if (f == "DD" || f == "DDD" || f == "J") {
-        } else if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") {
-            r.day = 1;
-        } else if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY" || f == "RRRR" ||
-                   f == "RR") {
-            r.day = 1;
-            r.month = 1;
-        } else if (f == "Q") {
-            r.day = 1;
-            r.month = (d.month - 1) / 3 * 3 + 1;
-        } else if (f == "HH" || f == "HH12" || f == "HH24") {
-            r.hour = d.hour;
-        } else if (f == "MI") {
-            r.hour = d.hour;
-            r.minute = d.minute;
-        } else {
-            throw sql::Error(1898, "too many precision specifiers");
-        }
-        resultText(ctx, storedText(r));
-    });
-}
-
-void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        DateTime d;
-        dateArg(argv[0], d);
-        Decimal n;
-        decimalArg(ctx, argv[1], n);
-        auto seconds = n.mul(Decimal::fromInt(86400));
-        auto s = seconds ? roundDecimal(*seconds, 0, false).toInt64() : std::nullopt;
-        if (!s) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
-        DateTime r = fromSeconds(secondsOf(d) + *s);
-        if (r.year < 1 || r.year > 9999) throw sql::Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
-        resultText(ctx, storedText(r));
-    });
-}
-
-void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        DateTime a, b;
-        dateArg(argv[0], a);
-        dateArg(argv[1], b);
-        std::int64_t s = secondsOf(a) - secondsOf(b);
-        if (s % 86400 == 0) sqlite3_result_int64(ctx, s / 86400);
-        else sqlite3_result_double(ctx, double(s) / 86400.0);
-    });
-}
-
-}  // namespace
-
-void registerDates(sqlite3* db, SessionState* state) {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    for (int n : {1, 2, 3}) {
-        sqlite3_create_function(db, "ora_to_date", n, flags, state, fnToDate, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_date_to_char", n, flags, state, fnDateToChar, nullptr, nullptr);
-    }
-    sqlite3_create_function(db, "ora_last_day", 1, flags, state, fnLastDay, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_add_months", 2, flags, state, fnAddMonths, nullptr, nullptr);
-    for (int n : {1, 2}) sqlite3_create_function(db, "ora_trunc_date", n, flags, state, fnTruncDate, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_date_add", 2, flags, state, fnDateAdd, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_date_diff", 2, flags, state, fnDateDiff, nullptr, nullptr);
 }
 
 }  // namespace suitedb::runtime

@@ -129,9 +129,9 @@ void destroy(void* p) { delete static_cast<MemoStore*>(p); }
 void registerMemo(sqlite3* db) {
     auto* store = new MemoStore;
     // Not deterministic: SQLite must call them every time.
-    sqlite3_create_function_v2(db, "ora_memo_has", -1, SQLITE_UTF8, store, fnHas, nullptr, nullptr, destroy);
-    sqlite3_create_function_v2(db, "ora_memo_get", 1, SQLITE_UTF8, store, fnGet, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_memo_put", -1, SQLITE_UTF8, store, fnPut, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_memo_has", -1, SQLITE_UTF8, store, safe<fnHas>, nullptr, nullptr, destroy);
+    sqlite3_create_function_v2(db, "ora_memo_get", 1, SQLITE_UTF8, store, safe<fnGet>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_memo_put", -1, SQLITE_UTF8, store, safe<fnPut>, nullptr, nullptr, nullptr);
 }
 
 }  // namespace suitedb::runtime

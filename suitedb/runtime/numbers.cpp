@@ -1,9 +1,10 @@
-// Exact decimal arithmetic, ROUND/TRUNC/MOD, TO_NUMBER and TO_CHAR of numbers.
+// Exact decimal arithmetic, comparison and ordering of numbers, ROUND/TRUNC/
+// MOD, TO_NUMBER and TO_CHAR of numbers, and the numbers stored into columns.
 //
 // Amounts are integers or doubles holding cents; the arithmetic functions
 // first try 64-bit integer arithmetic on integers and on cents (a double is
 // taken as cents only when it is exactly the double nearest to some c/100),
-// and fall back to 128-bit decimals otherwise.
+// and otherwise compute with Decimal, as Oracle's NUMBER would.
 #include "internal.h"
 
 #include <charconv>
@@ -40,47 +41,19 @@ bool centsArg(sqlite3_value* v, std::int64_t& c) {
     }
 }
 
+// Whole cents below kCentsLimit have at most 15 digits: their double is
+// their stored form.
 void resultCents(sqlite3_context* ctx, std::int64_t c) {
     if (c % 100 == 0) sqlite3_result_int64(ctx, c / 100);
     else sqlite3_result_double(ctx, static_cast<double>(c) / 100.0);
 }
 
-std::string int128Text(int128 m) {
-    bool neg = m < 0;
-    if (neg) m = -m;
-    std::string s;
-    do {
-        s.insert(s.begin(), char('0' + int(m % 10)));
-        m /= 10;
-    } while (m != 0);
-    return neg ? "-" + s : s;
-}
+Decimal decimalOfCents(std::int64_t c) { return Decimal::fromInt(c).div(Decimal::fromInt(100)); }
 
-int128 pow10(int n) {
-    int128 r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
-
-// mantissa / 10^scale
-Decimal makeDecimal(int128 mantissa, int scale) {
-    std::string s = int128Text(mantissa) + "e" + std::to_string(-scale);
-    auto d = Decimal::parse(s);
-    return d ? *d : Decimal();
-}
-
-Decimal decimalOfCents(std::int64_t c) { return makeDecimal(c, 2); }
-
-// The quotient to 15 significant digits, Oracle-like for amounts. to_chars
-// and from_chars use "." whatever the C locale says.
-void resultQuotient(sqlite3_context* ctx, double a, double b) {
-    long double q = static_cast<long double>(a) / static_cast<long double>(b);
-    char buf[64];
-    char* end = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::general, 15).ptr;
-    if (auto d = Decimal::parse(std::string(buf, end))) return resultDecimal(ctx, *d);
-    double v = 0;  // beyond what a Decimal holds
-    std::from_chars(buf, end, v);
-    sqlite3_result_double(ctx, v);
+bool anyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
 }
 
 enum class ArithOp { Add, Sub, Mul };
@@ -89,52 +62,34 @@ void arith(sqlite3_context* ctx, sqlite3_value** argv, ArithOp op) {
     sqlite3_value* a = argv[0];
     sqlite3_value* b = argv[1];
     int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
-    if (ta == SQLITE_NULL || tb == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) return sqlite3_result_null(ctx);
     if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
         std::int64_t x = sqlite3_value_int64(a), y = sqlite3_value_int64(b), r;
         bool overflow = op == ArithOp::Add   ? __builtin_add_overflow(x, y, &r)
                         : op == ArithOp::Sub ? __builtin_sub_overflow(x, y, &r)
                                              : __builtin_mul_overflow(x, y, &r);
-        if (!overflow) {
-            sqlite3_result_int64(ctx, r);
-            return;
-        }
+        if (!overflow) return sqlite3_result_int64(ctx, r);
     } else if (op != ArithOp::Mul) {
         std::int64_t ca, cb;
         if (centsArg(a, ca) && centsArg(b, cb)) {
             std::int64_t r = op == ArithOp::Add ? ca + cb : ca - cb;
-            if (r < kCentsLimit && r > -kCentsLimit) {
-                resultCents(ctx, r);
-                return;
-            }
+            if (r < kCentsLimit && r > -kCentsLimit) return resultCents(ctx, r);
         }
     } else {
         std::int64_t ca, cb;
         if (centsArg(a, ca) && centsArg(b, cb)) {
             // cents times cents has four decimals; keep the fast path when
             // the product is whole cents.
+            __extension__ typedef __int128 int128;
             int128 p = int128(ca) * cb;
-            if (p % 100 == 0 && p / 100 < kCentsLimit && p / 100 > -kCentsLimit) {
-                resultCents(ctx, static_cast<std::int64_t>(p / 100));
-                return;
-            }
+            if (p % 100 == 0 && p / 100 < kCentsLimit && p / 100 > -kCentsLimit)
+                return resultCents(ctx, static_cast<std::int64_t>(p / 100));
         }
     }
-    guarded(ctx, [&] {
-        Decimal x, y;
-        decimalArg(ctx, a, x);
-        decimalArg(ctx, b, y);
-        std::optional<Decimal> r = op == ArithOp::Add ? x.add(y) : op == ArithOp::Sub ? x.sub(y) : x.mul(y);
-        if (r) {
-            resultDecimal(ctx, *r);
-            return;
-        }
-        double dx = x.toDouble(), dy = y.toDouble();
-        sqlite3_result_double(ctx, op == ArithOp::Add ? dx + dy : op == ArithOp::Sub ? dx - dy : dx * dy);
-    });
+    Decimal x, y;
+    decimalArg(ctx, a, x);
+    decimalArg(ctx, b, y);
+    resultDecimal(ctx, op == ArithOp::Add ? x.add(y) : op == ArithOp::Sub ? x.sub(y) : x.mul(y));
 }
 
 void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) { arith(ctx, argv, ArithOp::Add); }
@@ -142,52 +97,124 @@ void fnSub(sqlite3_context* ctx, int, sqlite3_value** argv) { arith(ctx, argv, A
 void fnMul(sqlite3_context* ctx, int, sqlite3_value** argv) { arith(ctx, argv, ArithOp::Mul); }
 
 void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        std::int64_t x = sqlite3_value_int64(argv[0]), y = sqlite3_value_int64(argv[1]);
+        if (y != 0 && !(x == INT64_MIN && y == -1) && x % y == 0) return sqlite3_result_int64(ctx, x / y);
     }
-    guarded(ctx, [&] {
-        Decimal x, y;
-        decimalArg(ctx, argv[0], x);
-        decimalArg(ctx, argv[1], y);
-        if (y.isZero()) throw sql::Error(1476, "divisor is equal to zero");
-        auto xi = x.toInt64(), yi = y.toInt64();
-        if (xi && yi && *xi % *yi == 0 && !(*xi == INT64_MIN && *yi == -1)) {
-            sqlite3_result_int64(ctx, *xi / *yi);
-            return;
-        }
-        resultQuotient(ctx, x.toDouble(), y.toDouble());
-    });
+    Decimal x, y;
+    decimalArg(ctx, argv[0], x);
+    decimalArg(ctx, argv[1], y);
+    resultDecimal(ctx, x.div(y));
 }
 
-// SUM and AVG: an exact sum, else (far beyond any amount) a double. Also
-// window functions.
+void fnNeg(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (t == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) != INT64_MIN)
+        return sqlite3_result_int64(ctx, -sqlite3_value_int64(argv[0]));
+    if (t == SQLITE_FLOAT) return sqlite3_result_double(ctx, -sqlite3_value_double(argv[0]));
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    resultDecimal(ctx, x.negated());
+}
+
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (t == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) != INT64_MIN)
+        return sqlite3_result_int64(ctx, std::llabs(sqlite3_value_int64(argv[0])));
+    if (t == SQLITE_FLOAT) return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    resultDecimal(ctx, x.abs());
+}
+
+// -1, 0 or 1 as a compares with b; null when either is null. Integers and
+// doubles compare directly (both are exact in a long double).
+int compareValues(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b) {
+    int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    if ((ta == SQLITE_INTEGER || ta == SQLITE_FLOAT) && (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT)) {
+        long double x = ta == SQLITE_INTEGER ? (long double)sqlite3_value_int64(a) : sqlite3_value_double(a);
+        long double y = tb == SQLITE_INTEGER ? (long double)sqlite3_value_int64(b) : sqlite3_value_double(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    Decimal x, y;
+    decimalArg(ctx, a, x);
+    decimalArg(ctx, b, y);
+    return x.compare(y);
+}
+
+void fnCompare(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, compareValues(ctx, argv[0], argv[1]));
+}
+
+void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    sqlite3_result_int(ctx, x.sign());
+}
+
+// A numeric literal of a statement, in "." notation.
+void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto d = Decimal::parse(textOf(argv[0]));
+    if (!d) throw sql::Error(1722, "invalid number");
+    resultDecimal(ctx, *d);
+}
+
+// Order of numbers whatever their stored form: ORDER BY, MIN and MAX go
+// through these keys and back.
+void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    std::string k = x.sortKey();
+    sqlite3_result_blob(ctx, k.data(), int(k.size()), SQLITE_TRANSIENT);
+}
+
+void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto d = Decimal::fromSortKey(sqlite3_value_blob(argv[0]), std::size_t(sqlite3_value_bytes(argv[0])));
+    if (!d) throw sql::Error(932, "inconsistent datatypes: expected NUMBER got BLOB");
+    resultDecimal(ctx, *d);
+}
+
+// A number stored into a NUMBER(precision, scale) column: rounded to the
+// scale, refused when its integer part needs more digits than the column
+// holds (precision -1: no limit; scale -1: kept as it is).
+void fnStoreNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    int precision = sqlite3_value_int(argv[1]), scale = sqlite3_value_int(argv[2]);
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    if (scale != -1) x = x.rounded(scale, false);
+    if (precision > 0 && !x.isZero() && x.magnitude() >= precision - (scale == -1 ? 0 : scale))
+        throw sql::Error(1438, "value larger than specified precision allowed for this column");
+    resultDecimal(ctx, x);
+}
+
+// SUM and AVG, exact, also as window functions.
 struct SumState {
     long long count = 0;  // non-null values in the frame
     ExactSum sum;
-    bool inexact = false;  // the sum outgrew a Decimal: `approx` holds it
-    double approx = 0;
 };
 
 void sumAdd(sqlite3_context* ctx, SumState& s, sqlite3_value* v, bool remove) {
     if (sqlite3_value_type(v) == SQLITE_NULL) return;
     s.count += remove ? -1 : 1;
-    if (!s.inexact && s.sum.addCents(v, remove ? -1 : 1)) return;
+    if (s.sum.addCents(v, remove ? -1 : 1)) return;
     Decimal d;
     decimalArg(ctx, v, d);
-    if (remove) d = d.negated();
-    if (!s.inexact && s.sum.add(d)) return;
-    if (!s.inexact) {
-        s.inexact = true;
-        s.approx = s.sum.toDouble();
-    }
-    s.approx += d.toDouble();
+    s.sum.add(remove ? d.negated() : d);
 }
 
 // The state lives on the heap and the aggregate context holds only a pointer
-// to it: that memory is just 8-byte aligned (a Decimal wants 16) and never
-// runs a constructor. xFinal runs once per context, also after a window's
-// xValue calls and when a statement stops early, and frees it.
+// to it: that memory is just 8-byte aligned and never runs a constructor.
+// xFinal runs once per context, also after a window's xValue calls and when
+// a statement stops early, and frees it.
 SumState* sumState(sqlite3_context* ctx, bool create) {
     auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, create ? int(sizeof(SumState*)) : 0));
     if (!slot) return nullptr;
@@ -196,34 +223,28 @@ SumState* sumState(sqlite3_context* ctx, bool create) {
 }
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        SumState* s = sumState(ctx, true);
-        if (!s) return sqlite3_result_error_nomem(ctx);
-        sumAdd(ctx, *s, argv[0], false);
-    });
+    SumState* s = sumState(ctx, true);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    sumAdd(ctx, *s, argv[0], false);
 }
 
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        SumState* s = sumState(ctx, true);
-        if (!s) return sqlite3_result_error_nomem(ctx);
-        sumAdd(ctx, *s, argv[0], true);
-    });
+    SumState* s = sumState(ctx, true);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    sumAdd(ctx, *s, argv[0], true);
 }
 
 void sumResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    if (s->inexact) return sqlite3_result_double(ctx, s->approx);
     if (auto c = s->sum.cents()) return resultCents(ctx, *c);
-    if (auto t = s->sum.total()) return resultDecimal(ctx, *t);
-    sqlite3_result_double(ctx, s->sum.toDouble());
+    resultDecimal(ctx, s->sum.total());
 }
 
 void avgResult(sqlite3_context* ctx, const SumState* s) {
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    auto c = s->inexact ? std::nullopt : s->sum.cents();
+    auto c = s->sum.cents();
     if (c && *c % (100 * s->count) == 0) return sqlite3_result_int64(ctx, *c / 100 / s->count);
-    resultQuotient(ctx, s->inexact ? s->approx : s->sum.toDouble(), double(s->count));
+    resultDecimal(ctx, s->sum.total().div(Decimal::fromInt(s->count)));
 }
 
 void sumValue(sqlite3_context* ctx) { sumResult(ctx, sumState(ctx, false)); }
@@ -239,27 +260,21 @@ void avgFinal(sqlite3_context* ctx) {
     avgResult(ctx, s.get());
 }
 
+// ROUND(x, n) and TRUNC(x, n); n past any digit a NUMBER holds changes
+// nothing more.
 void fnRoundTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
-        sqlite3_result_null(ctx);
-        return;
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int digits = 0;
+    if (argc > 1) {
+        Decimal k;
+        decimalArg(ctx, argv[1], k);
+        k = k.rounded(0, true);
+        digits = k.compare(Decimal::fromInt(300)) > 0 ? 300 : k.compare(Decimal::fromInt(-300)) < 0 ? -300 : int(*k.toInt64());
     }
-    guarded(ctx, [&] {
-        int digits = 0;
-        if (argc > 1) {
-            Decimal k;
-            decimalArg(ctx, argv[1], k);
-            auto ki = roundDecimal(k, 0, true).toInt64();
-            digits = ki ? int(std::max<std::int64_t>(-40, std::min<std::int64_t>(40, *ki))) : 0;
-        }
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && digits >= 0) {
-            sqlite3_result_value(ctx, argv[0]);
-            return;
-        }
-        Decimal x;
-        decimalArg(ctx, argv[0], x);
-        resultDecimal(ctx, roundDecimal(x, digits, truncate));
-    });
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && digits >= 0) return sqlite3_result_value(ctx, argv[0]);
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    resultDecimal(ctx, x.rounded(digits, truncate));
 }
 
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnRoundTrunc(ctx, argc, argv, false); }
@@ -268,16 +283,14 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnRoundTrun
 void fnFloorCeil(sqlite3_context* ctx, sqlite3_value** argv, bool ceil) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
-    guarded(ctx, [&] {
-        Decimal x;
-        decimalArg(ctx, argv[0], x);
-        Decimal t = roundDecimal(x, 0, true);
-        if (t.compare(x) != 0) {
-            if (ceil && x.sign() > 0) t = *t.add(Decimal::fromInt(1));
-            if (!ceil && x.sign() < 0) t = *t.sub(Decimal::fromInt(1));
-        }
-        resultDecimal(ctx, t);
-    });
+    Decimal x;
+    decimalArg(ctx, argv[0], x);
+    Decimal t = x.rounded(0, true);
+    if (t.compare(x) != 0) {
+        if (ceil && x.sign() > 0) t = t.add(Decimal::fromInt(1));
+        if (!ceil && x.sign() < 0) t = t.sub(Decimal::fromInt(1));
+    }
+    resultDecimal(ctx, t);
 }
 
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** argv) { fnFloorCeil(ctx, argv, false); }
@@ -285,28 +298,18 @@ void fnCeil(sqlite3_context* ctx, int, sqlite3_value** argv) { fnFloorCeil(ctx, 
 
 // MOD(m, n) keeps the sign of m; MOD(m, 0) is m.
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
         std::int64_t m = sqlite3_value_int64(argv[0]), n = sqlite3_value_int64(argv[1]);
         if (n == 0) return sqlite3_result_int64(ctx, m);
         if (n == -1) return sqlite3_result_int64(ctx, 0);
         return sqlite3_result_int64(ctx, m % n);
     }
-    guarded(ctx, [&] {
-        Decimal m, n;
-        decimalArg(ctx, argv[0], m);
-        decimalArg(ctx, argv[1], n);
-        if (n.isZero()) return resultDecimal(ctx, m);
-        int scale = std::max(m.scale(), n.scale());
-        if (scale <= 18 && m.mantissa() < pow10(18) && m.mantissa() > -pow10(18) && n.mantissa() < pow10(18) &&
-            n.mantissa() > -pow10(18)) {
-            int128 a = m.mantissa() * pow10(scale - m.scale());
-            int128 b = n.mantissa() * pow10(scale - n.scale());
-            return resultDecimal(ctx, makeDecimal(a % b, scale));
-        }
-        resultDecimal(ctx, Decimal::fromDouble(std::fmod(m.toDouble(), n.toDouble())));
-    });
+    Decimal m, n;
+    decimalArg(ctx, argv[0], m);
+    decimalArg(ctx, argv[1], n);
+    if (n.isZero()) return resultDecimal(ctx, m);
+    resultDecimal(ctx, m.sub(n.mul(m.div(n).rounded(0, true))));
 }
 
 Nls nlsWithParams(const Nls& base, sqlite3_value* params) {
@@ -330,7 +333,7 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) return sqlite3_result_null(ctx);
     if ((t == SQLITE_INTEGER || t == SQLITE_FLOAT) && argc == 1) return sqlite3_result_value(ctx, argv[0]);
-    guarded(ctx, [&] {
+    {
         Nls nls = nlsOf(session(ctx));
         if (argc == 1) {
             Decimal d;
@@ -345,19 +348,17 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             text = numberToText(d, nls);
         }
         resultDecimal(ctx, toNumber(text, textOf(argv[1]), nls));
-    });
+    }
 }
 
 void fnNumToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
         return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
-        Nls nls = nlsOf(session(ctx));
-        if (argc > 2) nls = nlsWithParams(nls, argv[2]);
-        Decimal d;
-        decimalArg(ctx, argv[0], d);
-        resultText(ctx, argc == 1 ? numberToText(d, nls) : formatNumber(d, textOf(argv[1]), nls));
-    });
+    Nls nls = nlsOf(session(ctx));
+    if (argc > 2) nls = nlsWithParams(nls, argv[2]);
+    Decimal d;
+    decimalArg(ctx, argv[0], d);
+    resultText(ctx, argc == 1 ? numberToText(d, nls) : formatNumber(d, textOf(argv[1]), nls));
 }
 
 }  // namespace
@@ -371,22 +372,14 @@ bool ExactSum::addCents(sqlite3_value* v, int sign) {
     return true;
 }
 
-bool ExactSum::add(const Decimal& d) {
-    auto r = m_rest ? m_rest->add(d) : std::optional(d);
-    if (!r) return false;
-    if (m_rest) *m_rest = *r;
-    else m_rest = std::make_unique<Decimal>(*r);
-    return true;
+void ExactSum::add(const Decimal& d) {
+    if (m_rest) *m_rest = m_rest->add(d);
+    else m_rest = std::make_unique<Decimal>(d);
 }
 
-std::optional<Decimal> ExactSum::total() const {
+Decimal ExactSum::total() const {
     Decimal c = decimalOfCents(m_cents);
     return m_rest ? c.add(*m_rest) : c;
-}
-
-double ExactSum::toDouble() const {
-    if (auto t = total()) return t->toDouble();
-    return double(m_cents) / 100.0 + m_rest->toDouble();
 }
 
 Nls nlsOf(const SessionState& state) {
@@ -409,7 +402,12 @@ bool decimalArg(sqlite3_context* ctx, sqlite3_value* v, Decimal& out) {
         out = *d;
         return true;
     }
-    default: throw sql::Error(932, "inconsistent datatypes: expected NUMBER got BLOB");
+    default: {
+        auto d = Decimal::fromBlob(sqlite3_value_blob(v), std::size_t(sqlite3_value_bytes(v)));
+        if (!d) throw sql::Error(932, "inconsistent datatypes: expected NUMBER got BLOB");
+        out = *d;
+        return true;
+    }
     }
 }
 
@@ -449,20 +447,7 @@ std::optional<Decimal> textToNumber(std::string_view text, char decimal) {
     return Decimal::parse(s);
 }
 
-Decimal roundDecimal(const Decimal& n, int digits, bool truncate) {
-    int scale = n.scale();
-    if (digits >= scale) return n;
-    int drop = scale - digits;
-    int128 m = n.mantissa();
-    if (drop > 38) return Decimal();
-    int128 p = pow10(drop);
-    int128 q = m / p, r = m % p;
-    if (!truncate) {
-        int128 ar = r < 0 ? -r : r;
-        if (ar * 2 >= p) q += m < 0 ? -1 : 1;
-    }
-    return makeDecimal(q, digits);
-}
+Decimal roundDecimal(const Decimal& n, int digits, bool truncate) { return n.rounded(digits, truncate); }
 
 Decimal toNumber(std::string_view text, std::string_view formatIn, const Nls& nls) {
     std::string f;
@@ -516,8 +501,12 @@ Decimal toNumber(std::string_view text, std::string_view formatIn, const Nls& nl
     return *d;
 }
 
+// TO_CHAR(n) without a format: Oracle's TM9, plain notation unless that
+// takes more than 64 characters, then the fewest digits in scientific
+// notation.
 std::string numberToText(const Decimal& n, const Nls& nls) {
     std::string s = n.toString();
+    if (s.size() > 64) s = n.toScientific();
     if (s.rfind("0.", 0) == 0) s.erase(0, 1);
     else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
     for (char& c : s)
@@ -569,7 +558,7 @@ std::string formatNumber(const Decimal& n, std::string_view formatIn, const Nls&
 
     Decimal r = roundDecimal(n, int(fp.size()), false);
     bool negative = r.sign() < 0;
-    std::string digits = (negative ? r.negated() : r).toString();
+    std::string digits = r.abs().toString();
     std::string intDigits = digits.substr(0, digits.find('.'));
     std::string fracDigits = digits.find('.') == std::string::npos ? "" : digits.substr(digits.find('.') + 1);
     fracDigits.resize(fp.size(), '0');
@@ -621,26 +610,36 @@ std::string formatNumber(const Decimal& n, std::string_view formatIn, const Nls&
 
 void registerNumbers(sqlite3* db, SessionState* state) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(db, "ora_add", 2, flags, state, fnAdd, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_sub", 2, flags, state, fnSub, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_mul", 2, flags, state, fnMul, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_div", 2, flags, state, fnDiv, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_add", 2, flags, state, safe<fnAdd>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_sub", 2, flags, state, safe<fnSub>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_mul", 2, flags, state, safe<fnMul>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_div", 2, flags, state, safe<fnDiv>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_neg", 1, flags, state, safe<fnNeg>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_abs", 1, flags, state, safe<fnAbs>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_sign", 1, flags, state, safe<fnSign>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_cmp", 2, flags, state, safe<fnCompare>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_num", 1, flags, state, safe<fnNumber>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_num_key", 1, flags, state, safe<fnSortKey>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_num_from_key", 1, flags, state, safe<fnFromSortKey>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_store_num", 3, flags, state, safe<fnStoreNumber>, nullptr, nullptr);
     // The second argument of ora_sum only ties the aggregate to its query
     // block; its value is not used.
     for (int n : {1, 2}) {
-        sqlite3_create_window_function(db, "ora_sum", n, flags, state, sumStep, sumFinal, sumValue, sumInverse, nullptr);
-        sqlite3_create_window_function(db, "ora_avg", n, flags, state, sumStep, avgFinal, avgValue, sumInverse, nullptr);
+        sqlite3_create_window_function(db, "ora_sum", n, flags, state, safe<sumStep>, safeFinal<sumFinal>,
+                                       safeFinal<sumValue>, safe<sumInverse>, nullptr);
+        sqlite3_create_window_function(db, "ora_avg", n, flags, state, safe<sumStep>, safeFinal<avgFinal>,
+                                       safeFinal<avgValue>, safe<sumInverse>, nullptr);
     }
     for (int n : {1, 2}) {
-        sqlite3_create_function(db, "ora_round", n, flags, state, fnRound, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_trunc", n, flags, state, fnTrunc, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_round", n, flags, state, safe<fnRound>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_trunc", n, flags, state, safe<fnTrunc>, nullptr, nullptr);
     }
-    sqlite3_create_function(db, "ora_floor", 1, flags, state, fnFloor, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_ceil", 1, flags, state, fnCeil, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_mod", 2, flags, state, fnMod, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_floor", 1, flags, state, safe<fnFloor>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_ceil", 1, flags, state, safe<fnCeil>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_mod", 2, flags, state, safe<fnMod>, nullptr, nullptr);
     for (int n : {1, 2, 3}) {
-        sqlite3_create_function(db, "ora_to_number", n, flags, state, fnToNumber, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_num_to_char", n, flags, state, fnNumToChar, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_to_number", n, flags, state, safe<fnToNumber>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_num_to_char", n, flags, state, safe<fnNumToChar>, nullptr, nullptr);
     }
 }
 

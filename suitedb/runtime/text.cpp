@@ -132,7 +132,7 @@ std::int64_t intArg(sqlite3_context* ctx, sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
     Decimal d;
     decimalArg(ctx, v, d);
-    auto i = roundDecimal(d, 0, true).toInt64();
+    auto i = d.rounded(0, true).toInt64();
     if (!i) throw sql::Error(1428, "argument is out of range");
     return *i;
 }
@@ -206,17 +206,53 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 
+std::size_t charCount(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+[[noreturn]] void tooLong() { throw sql::Error(1489, "result of string concatenation is too long"); }
+
 // REPLACE(s, a[, b]): a null `a` leaves s, a null or missing `b` removes.
+// The result's length is known before it is built.
 void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    std::string s(textOf(argv[0]));
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return resultText(ctx, s);
-    std::string a(textOf(argv[1]));
-    std::string b = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? std::string(textOf(argv[2])) : "";
+    std::string_view s = textOf(argv[0]);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return resultText(ctx, std::string(s));
+    std::string_view a = textOf(argv[1]);
+    std::string_view b = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? textOf(argv[2]) : std::string_view();
+    std::size_t hits = 0;
+    for (std::size_t i = 0, hit; (hit = s.find(a, i)) != std::string_view::npos; i = hit + a.size()) ++hits;
+    std::size_t chars = charCount(s) - hits * charCount(a) + hits * charCount(b);
+    if (chars > kMaxTextChars) tooLong();
     std::string out;
+    out.reserve(s.size() - hits * a.size() + hits * b.size());
     std::size_t i = 0;
-    for (std::size_t hit; (hit = s.find(a, i)) != std::string::npos; i = hit + a.size()) out += s.substr(i, hit - i) + b;
+    for (std::size_t hit; (hit = s.find(a, i)) != std::string_view::npos; i = hit + a.size()) {
+        out += s.substr(i, hit - i);
+        out += b;
+    }
     out += s.substr(i);
+    resultText(ctx, out);
+}
+
+// a || b || ...: nulls are skipped, all null is null, and the result is at
+// most a text's length.
+void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::size_t bytes = 0, chars = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        std::string_view p = textOf(argv[i]);
+        bytes += p.size();
+        chars += charCount(p);
+        if (chars > kMaxTextChars) tooLong();
+    }
+    if (bytes == 0) return sqlite3_result_null(ctx);
+    std::string out;
+    out.reserve(bytes);
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) out += textOf(argv[i]);
     resultText(ctx, out);
 }
 
@@ -227,6 +263,8 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
         std::int64_t n = intArg(ctx, argv[1]);
         std::string fill = argc > 2 ? std::string(textOf(argv[2])) : " ";
         if (n < 1 || fill.empty()) return sqlite3_result_null(ctx);
+        // Oracle's SQL cuts a padded text at the longest text it holds.
+        n = std::min<std::int64_t>(n, std::int64_t(kMaxTextChars));
         std::vector<std::size_t> offs = charOffsets(s);
         auto count = std::int64_t(offs.size() - 1);
         if (count >= n) return resultText(ctx, std::string(s.substr(0, offs[std::size_t(n)])));
@@ -265,8 +303,7 @@ void fnLikeHi(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnCheckLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     std::string_view s = textOf(argv[0]);
-    std::size_t count = 0;
-    for (unsigned char c : s) count += (c & 0xC0) != 0x80;
+    std::size_t count = charCount(s);
     auto max = std::size_t(sqlite3_value_int64(argv[1]));
     if (count > max)
         return resultError(ctx, sql::Error(12899, "value too large for column " + std::string(textOf(argv[2])) +
@@ -347,22 +384,23 @@ void registerText(sqlite3* db, SessionState* state) {
     // break ties; digits and punctuation keep their code order.
     sqlite3_create_collation(db, "ORA_SORT", SQLITE_UTF8, nullptr, collateLinguistic);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(db, "ora_upper", 1, flags, state, fnUpper, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_lower", 1, flags, state, fnLower, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_initcap", 1, flags, state, fnInitcap, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_upper", 1, flags, state, safe<fnUpper>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_lower", 1, flags, state, safe<fnLower>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_initcap", 1, flags, state, safe<fnInitcap>, nullptr, nullptr);
     for (int n : {2, 3}) {
-        sqlite3_create_function(db, "ora_substr", n, flags, state, fnSubstr, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_replace", n, flags, state, fnReplace, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_lpad", n, flags, state, fnLpad, nullptr, nullptr);
-        sqlite3_create_function(db, "ora_rpad", n, flags, state, fnRpad, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_substr", n, flags, state, safe<fnSubstr>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_replace", n, flags, state, safe<fnReplace>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_lpad", n, flags, state, safe<fnLpad>, nullptr, nullptr);
+        sqlite3_create_function(db, "ora_rpad", n, flags, state, safe<fnRpad>, nullptr, nullptr);
     }
-    for (int n : {3, 4}) sqlite3_create_function(db, "ora_instr", n, flags, state, fnInstr, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_check_length", 3, flags, state, fnCheckLength, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_like_lo", 1, flags, state, fnLikeLo, nullptr, nullptr);
-    sqlite3_create_function(db, "ora_like_hi", 1, flags, state, fnLikeHi, nullptr, nullptr);
+    for (int n : {3, 4}) sqlite3_create_function(db, "ora_instr", n, flags, state, safe<fnInstr>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_concat", -1, flags, state, safe<fnConcat>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_check_length", 3, flags, state, safe<fnCheckLength>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_like_lo", 1, flags, state, safe<fnLikeLo>, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_like_hi", 1, flags, state, safe<fnLikeHi>, nullptr, nullptr);
     // Not deterministic: SQLite must not evaluate it ahead of the CASE
     // branch that calls it.
-    sqlite3_create_function(db, "ora_raise", 2, SQLITE_UTF8, state, fnRaise, nullptr, nullptr);
+    sqlite3_create_function(db, "ora_raise", 2, SQLITE_UTF8, state, safe<fnRaise>, nullptr, nullptr);
 }
 
 void registerRuntime(sqlite3* db, SessionState* state) {
@@ -370,6 +408,9 @@ void registerRuntime(sqlite3* db, SessionState* state) {
     registerDates(db, state);
     registerText(db, state);
     registerMemo(db);
+    registerMath(db, state);
+    registerCharacters(db, state);
+    registerRegex(db, state);
 }
 
 }  // namespace suitedb::runtime

@@ -178,21 +178,24 @@ const ErrorMapping kErrorMappings[] = {
     {"ORA-12899", "Valor maior que o tamanho permitido para o campo."},
 };
 
-// Session objects live in temp, so each connection sees only its own rows.
+// Session tables live in the connection's own in-memory database "session",
+// so each connection sees only its own rows and the host's connection
+// parameters never reach a file, while sorts may still spill to temporary
+// files. Views and triggers that read the permanent tables live in temp.
 const char* const kSessionObjects = R"sql(
-CREATE TEMP TABLE IF NOT EXISTS "KORVA.KORVA_SESSION" (
+CREATE TABLE IF NOT EXISTS session."KORVA.KORVA_SESSION" (
     NAME     VARCHAR2(100)  NOT NULL,
     C_VALUE  VARCHAR2(4000),
     N_VALUE  NUMBER
 );
-CREATE TEMP TABLE IF NOT EXISTS "KORVA.CLAUSULA_IN" (
+CREATE TABLE IF NOT EXISTS session."KORVA.CLAUSULA_IN" (
     CHAVE     NUMBER(10)     NOT NULL,
     NUMERO    NUMBER,
     DATA      DATE,
     CARACTER  VARCHAR2(4000)
 );
-CREATE INDEX IF NOT EXISTS temp."KORVA.CLAUSULA_IN_CHAVE" ON "KORVA.CLAUSULA_IN" (CHAVE);
-CREATE TEMP TABLE IF NOT EXISTS "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO" (
+CREATE INDEX IF NOT EXISTS session."KORVA.CLAUSULA_IN_CHAVE" ON "KORVA.CLAUSULA_IN" (CHAVE);
+CREATE TABLE IF NOT EXISTS session."KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO" (
     CODIGO_EMPRESA  NUMBER(5),
     DATA            DATE,
     CHAVE           NUMBER(12),
@@ -208,11 +211,22 @@ CREATE TEMP VIEW IF NOT EXISTS "KORVA.EMPRESAS_PERMITIDAS" AS
                                  WHERE U.USUARIO = suitedb_session_user());
 )sql";
 
+// A company's code is what other rows refer to, and what grants name: as
+// Oracle's foreign keys would, it cannot change nor go while referred to.
+const char* const kCompanyReferences = R"sql(
+CREATE TEMP TRIGGER IF NOT EXISTS suitedb_empresa_code BEFORE UPDATE OF CODIGO_EMPRESA ON main."KORVA_FIS.EMPRESA"
+    WHEN OLD.CODIGO_EMPRESA IS NOT NEW.CODIGO_EMPRESA AND suitedb_company_referenced(OLD.CODIGO_EMPRESA)
+    BEGIN SELECT RAISE(ABORT, 'ORA-02292: integrity constraint (KORVA_FIS.FK_EMPRESA) violated - child record found'); END;
+CREATE TEMP TRIGGER IF NOT EXISTS suitedb_empresa_delete BEFORE DELETE ON main."KORVA_FIS.EMPRESA"
+    WHEN suitedb_company_referenced(OLD.CODIGO_EMPRESA)
+    BEGIN SELECT RAISE(ABORT, 'ORA-02292: integrity constraint (KORVA_FIS.FK_EMPRESA) violated - child record found'); END;
+)sql";
+
 // The routines cache what they read from these tables and must learn of this
 // connection's own changes to them, committed or not (see Stamp).
 const char* const kChangeTriggers = R"sql(
-CREATE TEMP TABLE IF NOT EXISTS suitedb_changes (n INTEGER NOT NULL);
-INSERT INTO temp.suitedb_changes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.suitedb_changes);
+CREATE TABLE IF NOT EXISTS session.suitedb_changes (n INTEGER NOT NULL);
+INSERT INTO session.suitedb_changes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM session.suitedb_changes);
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_saldo_ins AFTER INSERT ON main."KORVA_FIS.SALDO_CONTA"
     BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 CREATE TEMP TRIGGER IF NOT EXISTS suitedb_saldo_upd AFTER UPDATE ON main."KORVA_FIS.SALDO_CONTA"
@@ -240,8 +254,11 @@ void createSchema(sqlite3* db) {
 void prepareConnection(sqlite3* db, SessionState& state) {
     state.db = db;
     packages::registerAll(db, state);  // the view and the triggers call its functions
+    schema::Query attached(db, "SELECT 1 FROM pragma_database_list WHERE name = 'session'");
+    if (!attached.step()) schema::exec(db, "ATTACH DATABASE ':memory:' AS session");
     schema::exec(db, kSessionObjects);
     schema::exec(db, kChangeTriggers);
+    schema::exec(db, kCompanyReferences);
 }
 
 }  // namespace suitedb

@@ -74,6 +74,7 @@ public:
         return p ? std::string(p, std::size_t(sqlite3_column_bytes(m_stmt, c))) : std::string();
     }
     sqlite3_value* value(int c) const { return sqlite3_column_value(m_stmt, c); }
+    sqlite3_stmt* stmt() const { return m_stmt; }
 
 private:
     Query& check(int rc) {

@@ -41,14 +41,22 @@ std::string hashPassword(std::string_view password) {
     return out;
 }
 
+// A hash with the parameters above of random bytes that were then thrown
+// away: no password matches it. An unknown name is checked against it, so
+// that it is answered after the same work as a known name with a wrong
+// password, and names cannot be told apart by the time a refusal takes.
+constexpr const char* kNoOnesHash =
+    "$argon2id$v=19$m=19456,t=2,p=1$ojkQz8kGNLNMUse7owKipw$SMByN+Pw9O6Y+3PEnltXJ1dg1iYg+W+5Kzr8p6Wbg/Q";
+
 bool verify(sqlite3* db, const char* table, std::string_view name, std::string_view password) {
     initSodium();
     std::string sql = std::string("SELECT PASSWORD_HASH FROM \"") + table + "\" WHERE NAME = ?1";
     schema::Query q(db, sql);
     q.bind(1, upperName(name));
-    if (!q.step()) return false;
-    std::string hash = q.text(0);
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    bool known = q.step();
+    std::string hash = known ? q.text(0) : kNoOnesHash;
+    bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    return known && match;
 }
 
 void store(sqlite3* db, const char* table, std::string_view name, std::string_view password) {

@@ -1,5 +1,6 @@
-// The tree of a parsed statement, as the parser builds it. The analyzer
-// resolves, types and prints it as SQLite SQL in one walk.
+// The parse tree: a statement as written, before any name is resolved. The
+// binder (binder.h) turns it into the bound tree that rewrites and
+// generators work on.
 #pragma once
 
 #include "suitedb/contract.h"
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace suitedb::sql {
+namespace suitedb::sql::ast {
 
 struct Expr;
 struct Query;
@@ -23,33 +24,44 @@ struct OrderItem {
 struct Window {
     std::vector<ExprPtr> partition;
     std::vector<OrderItem> order;
-    std::string frame;  // ROWS/RANGE clause, already in SQLite's words
+    std::string frame;  // ROWS/RANGE clause in SQL's words: "ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
+};
+
+// A type named by CAST: NUMBER(p,s), VARCHAR2(n), CHAR(n), DATE...
+struct TypeName {
+    std::string name;  // upper case
+    int precision = -1, scale = -1, length = -1;
 };
 
 enum class Op {
-    Number,    // literal, text holds it
-    String,    // literal, text holds it (never empty: '' parses as Null)
-    DateLit,   // DATE 'YYYY-MM-DD'; text holds 'YYYY-MM-DD HH:MM:SS'
+    Number,     // literal, text holds it
+    String,     // literal, text holds it (never empty: '' parses as Null)
+    DateLit,    // DATE 'YYYY-MM-DD'; text holds 'YYYY-MM-DD HH:MM:SS'
+    Interval,   // INTERVAL 'text' field [TO field]: text, parts = {leading, trailing}, precision in `leading`
     Null,
-    Bind,      // text: name as written
-    Name,      // identifier chain in parts, maybe marked (+)
-    Neg,       // unary minus
-    Arith,     // text: + - * /
-    Concat,    // args in order
-    Compare,   // text: = <> < <= > >=
+    Bind,       // text: name as written
+    Name,       // identifier chain in parts, maybe marked (+)
+    Neg,        // unary minus
+    Arith,      // text: + - * /
+    Concat,     // args in order
+    Compare,    // text: = <> < <= > >=; quantifier ANY or ALL with a query or a list in args[1..]
     And,
     Or,
     Not,
-    IsNull,    // negated
-    Like,      // value, pattern [, escape]
-    Between,   // value, low, high
-    InList,    // value, items...
-    InQuery,   // value; query
-    Exists,    // query
-    Case,      // [operand] (when then)* [else]
-    Call,      // parts: function name; args
-    Subquery,  // scalar subquery
-    Star,      // * as the argument of COUNT
+    IsNull,     // negated
+    Like,       // value, pattern [, escape]
+    Between,    // value, low, high
+    InList,     // value, items...
+    InQuery,    // value; query
+    Exists,     // query
+    Case,       // [operand] (when then)* [else]
+    Call,       // parts: function name; args
+    Cast,       // args[0] AS type
+    Extract,    // text: field; args[0]
+    Prior,      // PRIOR args[0]
+    Row,        // (a, b, ...): a row value, args
+    Subquery,   // scalar subquery
+    Star,       // * as the argument of COUNT
 };
 
 struct Expr {
@@ -59,11 +71,15 @@ struct Expr {
     std::vector<ExprPtr> args;
     std::unique_ptr<Query> query;
     std::unique_ptr<Window> over;
+    std::vector<OrderItem> withinGroup;  // LISTAGG ... WITHIN GROUP (ORDER BY ...)
+    std::unique_ptr<TypeName> type;      // Cast
+    std::string quantifier;              // Compare: ANY or ALL, else empty
     bool negated = false;
     bool hasOperand = false;  // Case
     bool hasElse = false;     // Case
     bool distinct = false;    // Call
     bool outerMark = false;   // Name followed by (+)
+    int leading = -1;         // Interval: precision of the leading field
     int line = 0, column = 0;  // where it starts in the statement
 
     explicit Expr(Op o) : op(o) {}
@@ -87,27 +103,17 @@ struct TableRef {
     std::unique_ptr<TableRef> left, right;
     std::string joinType;  // INNER LEFT RIGHT FULL CROSS
     ExprPtr on;
+    std::vector<std::string> usingColumns;  // JOIN ... USING (...)
     int line = 0, column = 0;
-
-    // Set by the analyzer.
-    std::string table;  // Table: catalog name, "" for DUAL
 };
 
-struct ResultCol {
-    std::string name;
-    Kind type = Kind::Text;
-    bool integral = false;
-    bool typed = true;
-};
-
-// A table, view or inline view in scope of a query block.
-struct Source {
-    std::string qualifier;  // alias, else the table's own name
-    std::string schema;     // schema of a table named without alias
-    std::string sqlAlias;   // its alias in the SQLite text
-    std::vector<ResultCol> columns;
-    std::vector<std::string> sqlNames;  // column names in the SQLite text
-    TableRef* ref = nullptr;
+// One element of GROUP BY: an expression, or ROLLUP / CUBE / GROUPING SETS
+// over lists of expressions.
+struct GroupElement {
+    enum class Type { Expr, Rollup, Cube, Sets } type = Type::Expr;
+    // Expr: one list of one expression. Rollup, Cube: each list one column
+    // or composite column. Sets: each list one grouping set (maybe empty).
+    std::vector<std::vector<ExprPtr>> lists;
 };
 
 struct Block {
@@ -115,12 +121,18 @@ struct Block {
     std::vector<SelectItem> items;
     std::vector<std::unique_ptr<TableRef>> from;
     ExprPtr where;
-    std::vector<ExprPtr> groupBy;
+    ExprPtr startWith;
+    ExprPtr connectBy;
+    bool nocycle = false;
+    std::vector<GroupElement> groupBy;
     ExprPtr having;
+};
 
-    // Set by the analyzer.
-    std::vector<std::unique_ptr<Source>> sources;
-    bool aggregated = false;
+struct Cte {
+    std::string name;
+    std::vector<std::string> columns;  // WITH name (a, b) AS ...
+    std::unique_ptr<Query> query;
+    int line = 0, column = 0;
 };
 
 struct Query {
@@ -128,14 +140,18 @@ struct Query {
         std::unique_ptr<Block> block;
         std::unique_ptr<Query> nested;
     };
+    std::vector<Cte> with;
     std::vector<Term> terms;
     std::vector<std::string> ops;  // between terms: UNION ALL, UNION, MINUS, INTERSECT
     std::vector<OrderItem> orderBy;
+    bool siblings = false;  // ORDER SIBLINGS BY
+    ExprPtr offset;         // OFFSET n ROWS
+    ExprPtr fetch;          // FETCH FIRST n ROWS ONLY
 };
 
 struct Stmt {
-    enum class Type { Query, Insert, Update, Delete, Block, Call, SetRole, Nothing } type = Type::Nothing;
-    std::unique_ptr<Query> query;  // Query, Insert ... SELECT
+    enum class Type { Query, Insert, Update, Delete, Block, Call, SetRole, Commit, Rollback, Nothing } type = Type::Nothing;
+    std::unique_ptr<Query> query;      // Query, Insert ... SELECT
     std::unique_ptr<TableRef> target;  // Insert, Update, Delete
     std::vector<std::string> columns;  // Insert column list, Update targets
     std::vector<ExprPtr> values;       // Insert VALUES, Update SET values
@@ -143,6 +159,8 @@ struct Stmt {
     std::vector<std::unique_ptr<Stmt>> body;  // Block
     ExprPtr call;                             // Call: a Name or Call expression
     std::string role, password;               // SetRole
+    bool forUpdate = false;                   // Query: SELECT ... FOR UPDATE [NOWAIT]
+    bool nowait = false;
 };
 
-}  // namespace suitedb::sql
+}  // namespace suitedb::sql::ast

@@ -57,7 +57,32 @@ std::vector<Token> tokenize(std::string_view sql) {
         t.begin = i;
         t.line = line;
         t.column = int(i - lineStart + 1);
-        if (c == '\'') {
+        // q'[...]': text up to the closing delimiter, quotes taken as they are.
+        bool national = (c == 'n' || c == 'N') && i + 1 < n && sql[i + 1] == '\'';
+        bool qQuote = (c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'';
+        if (!qQuote && (c == 'n' || c == 'N') && i + 3 < n && (sql[i + 1] == 'q' || sql[i + 1] == 'Q') &&
+            sql[i + 2] == '\'') {
+            qQuote = true;
+            ++i;
+        }
+        if (qQuote) {
+            char open = sql[i + 2];
+            if (open == ' ' || open == '\t' || open == '\n' || open == '\r')
+                throw Error(911, "invalid character (quote delimiter at line " + std::to_string(line) + ")");
+            char close = open == '[' ? ']' : open == '{' ? '}' : open == '(' ? ')' : open == '<' ? '>' : open;
+            std::size_t k = i + 3;
+            while (k + 1 < n && !(sql[k] == close && sql[k + 1] == '\'')) ++k;
+            if (k + 1 >= n) fail("unterminated text literal", i);
+            t.type = Tok::String;
+            t.text = std::string(sql.substr(i + 3, k - i - 3));
+            advanceLines(i, k + 2);
+            i = k + 2;
+            t.end = i;
+            out.push_back(std::move(t));
+            continue;
+        }
+        if (national) ++i;
+        if (c == '\'' || national) {
             std::string v;
             std::size_t k = i + 1;
             for (;;) {

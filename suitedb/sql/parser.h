@@ -8,6 +8,6 @@ namespace suitedb::sql {
 
 // Parses one statement (an optional trailing ';' is allowed). Throws Error
 // naming what it did not understand.
-std::unique_ptr<Stmt> parse(std::string_view sql);
+std::unique_ptr<ast::Stmt> parse(std::string_view sql);
 
 }  // namespace suitedb::sql

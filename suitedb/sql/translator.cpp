@@ -1,8 +1,11 @@
 #include "suitedb/sql/translator.h"
 
-#include "analyzer.h"
+#include "binder.h"
 #include "lexer.h"
 #include "parser.h"
+#include "rewrites.h"
+#include "postgres/generator.h"
+#include "sqlite/generator.h"
 
 #include <sqlite3.h>
 
@@ -42,20 +45,25 @@ void typeOf(const std::string& declared, CatalogColumn& c) {
     } else if (has("CHAR") || has("CLOB") || has("TEXT")) {
         c.type = Kind::Text;
         if (has("CHAR") && !args.empty() && args[0] > 0) c.length = args[0];
+        c.fixed = (d.rfind("CHAR", 0) == 0 || d.rfind("NCHAR", 0) == 0) && !has("VARYING");
+        if (c.fixed && c.length == 0 && !has("(")) c.length = 1;  // CHAR is CHAR(1)
     } else if (has("DATE") || has("TIME")) {
         c.type = Kind::Date;
     } else if (has("BLOB") || has("RAW") || has("BFILE")) {
         c.type = Kind::Binary;
     } else if (has("INT")) {
+        // Kept as SQLite integers (ids are the rowid): 18 digits.
         c.type = Kind::Number;
         c.integral = true;
+        c.precision = 18;
         c.scale = 0;
     } else if (has("NUM") || has("DEC") || has("FLOAT") || has("REAL") || has("DOUB")) {
         c.type = Kind::Number;
         // NUMBER(p) and NUMBER(p,0) hold integers only; NUMBER(p,s) keeps s decimals.
         if (!args.empty() && !has("FLOAT")) {
             c.scale = args.size() > 1 ? args[1] : 0;
-            c.integral = c.scale == 0;
+            c.integral = c.scale <= 0;
+            if (args[0] >= 1 && args[0] <= 38) c.precision = args[0];
         }
     } else {
         c.type = Kind::Text;
@@ -74,19 +82,24 @@ struct Stmt3 {
 
 Error::Error(int code, const std::string& text) : std::runtime_error(oraText(code, text)), m_code(code) {}
 
-const CatalogTable* Catalog::find(const std::string& name) const {
-    if (m_access == Access::User && upperAscii(name).rfind("SUITE.", 0) == 0) return nullptr;
+const CatalogTable* SqliteCatalog::find(const std::string& name) const {
+    // The suite's tables are all named SCHEMA.NAME; anything else (SQLite's
+    // catalog, the engine's change counter) belongs to the database.
+    if (m_access == Access::User &&
+        (upperAscii(name).rfind("SUITE.", 0) == 0 || name.find('.') == std::string::npos))
+        return nullptr;
     auto it = m_tables.find(name);
     if (it != m_tables.end()) return it->second.get();
     std::unique_ptr<CatalogTable> table;
-    // Temp first, as SQLite resolves an unqualified name; names match exactly.
-    for (const char* schema : {"temp", "main"}) {
-        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : "main.sqlite_master";
+    // Temp first, as SQLite resolves an unqualified name, then main, then the
+    // connection's session tables; names match exactly.
+    for (const char* schema : {"temp", "main", "session"}) {
+        std::string master = std::string(schema) == "temp" ? "sqlite_temp_master" : std::string(schema) + ".sqlite_master";
         Stmt3 exists(m_db, ("SELECT 1 FROM " + master + " WHERE name = ?1 AND type IN ('table', 'view')").c_str());
         if (!exists.s) continue;
         sqlite3_bind_text(exists.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(exists.s) != SQLITE_ROW) continue;
-        Stmt3 info(m_db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
+        Stmt3 info(m_db, "SELECT name, type, hidden, \"notnull\" FROM pragma_table_xinfo(?1, ?2) ORDER BY cid");
         if (!info.s) break;
         sqlite3_bind_text(info.s, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(info.s, 2, schema, -1, SQLITE_STATIC);
@@ -98,6 +111,7 @@ const CatalogTable* Catalog::find(const std::string& name) const {
             c.name = reinterpret_cast<const char*>(sqlite3_column_text(info.s, 0));
             const unsigned char* declared = sqlite3_column_text(info.s, 1);
             typeOf(declared ? reinterpret_cast<const char*>(declared) : "", c);
+            c.notNull = sqlite3_column_int(info.s, 3) != 0;
             table->columns.push_back(std::move(c));
         }
         if (table->columns.empty()) table.reset();  // a view that no longer compiles
@@ -108,11 +122,11 @@ const CatalogTable* Catalog::find(const std::string& name) const {
     return result;
 }
 
-bool Catalog::mayWrite(const CatalogTable& table) const {
+bool SqliteCatalog::mayWrite(const CatalogTable& table) const {
     return m_access == Access::Owner || upperAscii(table.name) != "KORVA.USUARIO_EMPRESA";
 }
 
-Translation translate(std::string_view sql, const Catalog& catalog, const std::vector<Kind>& bindTypes) {
+Translation translate(std::string_view sql, const Catalog& catalog, const std::vector<Kind>& bindTypes, Target target) {
     std::vector<std::string> names;
     std::vector<std::string> seen;
     for (const Token& t : tokenize(sql)) {
@@ -125,7 +139,9 @@ Translation translate(std::string_view sql, const Catalog& catalog, const std::v
         names.push_back(t.text);
     }
     auto stmt = parse(sql);
-    return generate(*stmt, catalog, names, bindTypes);
+    bound::Bound b = sql::bind(*stmt, catalog, names, bindTypes);
+    rewrite(b);
+    return target == Target::PostgreSQL ? postgres::write(b) : sqlite::write(b);
 }
 
 Translator::Translator(sqlite3* db, Access access) : m_db(db), m_catalog(db, access) {

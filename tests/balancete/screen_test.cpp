@@ -67,6 +67,21 @@ protected:
     }
 
     // Presses print and answers the message box that the run shows.
+    // Whether the lookup button or F3 in the branch field opens the lookup.
+    bool branchLookupOpens() {
+        bool dialogShown = false;
+        fixtures::onNextModal(
+            [&](QWidget* w) {
+                dialogShown = true;
+                w->close();
+            },
+            300);
+        screen->b_filial->click();
+        QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
+        QTest::qWait(400);
+        return dialogShown;
+    }
+
     fixtures::SeenBox printRefused() {
         fixtures::SeenBox seen;
         fixtures::answerNextBox("OK", &seen);
@@ -170,17 +185,7 @@ TEST_F(TrialBalanceScreen, CompanyChangeOnCloseUpAndOnLeavingTheCombo) {
     EXPECT_FALSE(screen->b_filial->isEnabled());
     EXPECT_EQ(screen->Label5->text(), "4");
     EXPECT_EQ(screen->Label8->text(), "13");
-    bool dialogShown = false;
-    fixtures::onNextModal(
-        [&](QWidget* w) {
-            dialogShown = true;
-            w->close();
-        },
-        300);
-    screen->b_filial->click();
-    QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
-    QTest::qWait(400);
-    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(branchLookupOpens());
 
     // Another company chosen with the keyboard, applied on leaving the combo.
     ui::LookupCombo* combo = screen->DBLookupComboBox1;
@@ -292,17 +297,7 @@ TEST_F(TrialBalanceScreen, WithoutACompanyTheRunAndTheBranchLookupRefuse) {
     EXPECT_EQ(keyedBranches(), QList<double>({99}));
     EXPECT_FALSE(screen->Q_Relatorio.active());
 
-    bool dialogShown = false;
-    fixtures::onNextModal(
-        [&](QWidget* w) {
-            dialogShown = true;
-            w->close();
-        },
-        300);
-    screen->b_filial->click();
-    QTest::keyClick(screen->MemoFilial, Qt::Key_F3);
-    QTest::qWait(400);
-    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(branchLookupOpens());
     EXPECT_EQ(screen->MemoFilial->toPlainText(), "0\n1");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

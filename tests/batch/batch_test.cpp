@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <xlsx_reader.h>
 
 using namespace balancete_test;
@@ -89,6 +90,25 @@ TEST_F(Batch, OneCompanyWritesItsFilesAndSaysWhatTheyHold) {
     EXPECT_EQ(QDir(scratchFile("")).entryList({".*part*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// An account whose subtree mixes active and inactive accounts prints once,
+// in both files (company 08's inactive fund holds a balance).
+TEST_F(Batch, EachAccountPrintsOnceInBothFiles) {
+    const QString pdf = scratchFile("once.pdf"), xlsx = scratchFile("once.xlsx");
+    ASSERT_EQ(batch({"--company=8", "--month=" + month(12), "--pdf", pdf, "--xlsx", xlsx}).status, 0);
+    const xlsxread::Sheet sheet = xlsxread::read(xlsx).sheets.at(0);
+    QStringList rows;
+    for (int row = 1; row < sheet.rowCount(); ++row) rows << sheet.at(row, 0)->value;
+    ASSERT_TRUE(rows.contains("1.1.01.003"));
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
+    QStringList printed;
+    const pdfread::Document document = pdfread::read(pdf);
+    for (const pdfread::Word& w : document.words)
+        if (std::abs(w.box.left() - kMargin - 8.731) < 0.2 && rows.contains(w.text)) printed << w.text;
+    printed.sort();
+    rows.sort();
+    EXPECT_EQ(printed, rows);
+}
+
 // The batch sets the screen's controls and presses its buttons: its report
 // is the screen's, page for page.
 TEST_F(Batch, TheReportIsTheScreensForTheSameChoices) {
@@ -134,7 +154,9 @@ TEST_F(Batch, EachOptionReachesTheReport) {
         const pdfread::Document document = pdfread::read(pdf);
         for (int page = 1; page <= document.pageCount; ++page) text += document.pageText(page) + "\n";
         EXPECT_TRUE(text.contains(c.present)) << text.left(600).toStdString();
-        if (!c.absent.isEmpty()) EXPECT_FALSE(text.contains(c.absent)) << text.left(600).toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(text.contains(c.absent)) << text.left(600).toStdString();
+        }
     }
 
     // Accounts without balance or movement come in too.

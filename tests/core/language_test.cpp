@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <ui/language.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 TEST(Language, OneSwitchChangesEveryAttachedTable) {
@@ -49,4 +51,32 @@ TEST(Language, LocalizerPicksTheSecondLanguageOrTheLast) {
     EXPECT_EQ(localizer.languageIndex(), 1);
     EXPECT_EQ(localizer.translate("Missing", "fallback"), "fallback");
     EXPECT_FALSE(localizer.loadFromFile(dir.filePath("none.ini")));
+}
+
+// Qt's own texts and default locale follow the dispatcher's language while
+// the platform texts live, and are Qt's and the host's again after.
+TEST(Language, QtsOwnTextsFollowTheLanguageAndAreUndoneAtTheEnd) {
+    const QLocale host;
+    const auto save = [] { return QCoreApplication::translate("QPlatformTheme", "Save"); };
+    ASSERT_EQ(save(), "Save");
+    {
+        ui::LanguageDispatcher dispatcher;
+        ui::PlatformTexts texts;
+        dispatcher.attach(&texts.table());
+        const struct {
+            int language;
+            QString save, locale;
+        } cases[] = {{1, "Salvar", "pt_BR"}, {2, "Guardar", "es_ES"}, {3, "Save", "en_US"}, {1, "Salvar", "pt_BR"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            dispatcher.setActiveLanguage(c.language);
+            EXPECT_EQ(save(), c.save);
+            EXPECT_EQ(QLocale().name(), c.locale);
+            EXPECT_EQ(texts.hasCatalogue(), c.language != 3);
+        }
+        dispatcher.setActiveLanguage(9);  // no such language: nothing changes
+        EXPECT_EQ(save(), "Salvar");
+    }
+    EXPECT_EQ(save(), "Save");
+    EXPECT_EQ(QLocale(), host);
 }

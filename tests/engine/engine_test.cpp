@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <sqlite3.h>
 
 using engine::Connection;
@@ -154,6 +155,93 @@ TEST(Sessions, ALoggedInUserReachesNeitherLoginsNorCompanyGrants) {
     o.session.close(local);
 }
 
+// As Oracle's foreign keys would: a company's code that other rows refer to
+// cannot change or go, so grants, which name the code, stay with their
+// company; renumbering cannot widen what a user sees.
+TEST(Sessions, ACompanysCodeIsFixedWhileRowsReferToIt) {
+    Open o;
+    auto permitted = [&] {
+        Statement st(o.conn, "select codigo_empresa from korva.empresas_permitidas order by 1");
+        st.execute();
+        std::string codes;
+        while (st.next()) codes += std::to_string(static_cast<long long>(st.value(0).number())) + " ";
+        return codes;
+    };
+    auto failure = [&](const std::string& sql) {
+        return errorCode([&] {
+            Statement st(o.conn, sql);
+            st.execute();
+        });
+    };
+    const std::string before = permitted();
+    ASSERT_FALSE(before.empty());
+    const std::string granted = before.substr(0, before.find(' '));
+    const std::string other = single(o.conn, "select min(codigo_empresa) from korva_fis.empresa where codigo_empresa "
+                                             "not in (select codigo_empresa from korva.empresas_permitidas)");
+    ASSERT_NE(other, "<null>");
+    // The renumbering that once moved a grant: the company nothing refers
+    // to gives up its code, the granted one may not take another, and no
+    // company may take a code in use.
+    EXPECT_EQ(failure("update korva_fis.empresa set codigo_empresa = 999 where codigo_empresa = " + other), 0);
+    EXPECT_EQ(failure("update korva_fis.empresa set codigo_empresa = " + other + " where codigo_empresa = " + granted),
+              2292);
+    EXPECT_EQ(failure("update korva_fis.empresa set codigo_empresa = codigo_empresa + 1000"), 2292);
+    EXPECT_EQ(failure("update korva_fis.empresa set codigo_empresa = " + granted + " where codigo_empresa = 999"), 1);
+    EXPECT_EQ(failure("delete korva_fis.empresa where codigo_empresa = " + granted), 2292);
+    EXPECT_EQ(permitted(), before);
+    // Other columns change as before, and a company nothing refers to may
+    // be renumbered and removed.
+    EXPECT_EQ(failure("update korva_fis.empresa set razao_social = 'Nova' where codigo_empresa = " + granted), 0);
+    EXPECT_EQ(failure("insert into korva_fis.empresa (codigo_empresa, razao_social) values (777, 'Sem vínculos')"), 0);
+    EXPECT_EQ(failure("update korva_fis.empresa set codigo_empresa = 778 where codigo_empresa = 777"), 0);
+    EXPECT_EQ(failure("delete korva_fis.empresa where codigo_empresa = 778"), 0);
+    try {
+        Statement(o.conn, "delete korva_fis.empresa where codigo_empresa = " + granted).execute();
+    } catch (const engine::Error& e) {
+        EXPECT_STREQ(e.what(), "ORA-02292: integrity constraint (KORVA_FIS.FK_EMPRESA) violated - child record found");
+    }
+}
+
+// The engine's own bookkeeping is the database's, not the user's.
+TEST(Sessions, TheChangeCounterIsNotTheUsers) {
+    Open o;
+    for (const char* sql : {"select * from \"suitedb_changes\"", "update \"suitedb_changes\" set n = 0",
+                            "select * from \"sqlite_master\"", "delete \"suitedb_changes\""})
+        EXPECT_EQ(errorCode([&] {
+                      Statement st(o.conn, sql);
+                      st.execute();
+                  }),
+                  942)
+            << sql;
+}
+
+// Opening anything that is not a suite database fails and leaves it exactly
+// as it was; a missing file is not created.
+TEST(Sessions, FilesThatAreNotSuiteDatabasesAreLeftAlone) {
+    Session& s = Session::defaultSession();
+    std::string dir = fixtures::scratchDir();
+    std::string empty = dir + "/empty.db", text = dir + "/text.db", other = dir + "/other.db", missing = dir + "/none.db";
+    std::ofstream(empty).close();
+    std::ofstream(text) << "not a database\n";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const std::string& path : {empty, text, other, missing}) {
+        SCOPED_TRACE(path);
+        bool existed = std::ifstream(path).good();
+        std::string before = existed ? fixtures::readFile(path) : "";
+        EXPECT_EQ(errorCode([&] { s.open(params(path)); }), 12154);
+        EXPECT_EQ(errorCode([&] { s.openLocal(path); }), 12154);
+        EXPECT_EQ(std::ifstream(path).good(), existed);
+        if (existed) {
+            EXPECT_EQ(fixtures::readFile(path), before);
+        }
+        EXPECT_FALSE(std::ifstream(path + "-wal").good());
+        EXPECT_FALSE(std::ifstream(path + "-journal").good());
+    }
+}
+
 TEST(Statements, BindsByNameWithoutRegardToCaseOneValuePerName) {
     Open o;
     Statement st(o.conn, "select :Code + :code, :Other from dual where :CODE = 2");
@@ -232,6 +320,63 @@ TEST(Statements, WritesWhileAQueryIsOpen) {
                                  "where codigo_empresa = 1"),
               "300");
     s.close(h);
+}
+
+// Explicit transactions: changes wait for commit(), another connection
+// sees them only then, rollback() and closing undo them, a failing
+// statement undoes only itself; SQLPASSTHRU MODE chooses the mode at login.
+TEST(Transactions, PendingUntilCommittedAndUndoneByRollbackOrClose) {
+    Open a;
+    Session& s = a.session;
+    Handle hb = s.open(params(a.path));
+    Connection& b = s.adopt(hb);
+    auto name = [](Connection& c) { return single(c, "select razao_social from korva_fis.empresa where codigo_empresa = 1"); };
+    auto set = [](Connection& c, const std::string& v) {
+        Statement st(c, "update korva_fis.empresa set razao_social = :v where codigo_empresa = 1");
+        st.bind("v", v);
+        st.execute();
+    };
+    const std::string original = name(b);
+    EXPECT_TRUE(a.conn.autoCommit());
+
+    a.conn.setAutoCommit(false);
+    set(a.conn, "pending");
+    EXPECT_TRUE(a.conn.inTransaction());
+    EXPECT_EQ(name(a.conn), "pending");
+    EXPECT_EQ(name(b), original);
+    EXPECT_EQ(errorCode([&] { set(a.conn, std::string(101, 'x')); }), 12899);  // longer than the column
+    EXPECT_EQ(name(a.conn), "pending");  // the failed statement undid only itself
+    a.conn.commit();
+    EXPECT_FALSE(a.conn.inTransaction());
+    EXPECT_EQ(name(b), "pending");
+
+    set(a.conn, "undone");
+    a.conn.rollback();
+    EXPECT_EQ(name(a.conn), "pending");
+    set(a.conn, "undone by the statement");
+    Statement(a.conn, "ROLLBACK").execute();
+    EXPECT_EQ(name(b), "pending");
+    set(a.conn, "committed by the statement");
+    Statement(a.conn, "commit work").execute();
+    EXPECT_EQ(name(b), "committed by the statement");
+
+    set(a.conn, "closed before committing");
+    s.close(a.handle);
+    a.handle = nullptr;
+    EXPECT_EQ(name(b), "committed by the statement");
+
+    // Auto-commit again: each statement commits, COMMIT has nothing to do.
+    b.setAutoCommit(true);
+    set(b, "at once");
+    Handle hc = s.open({"SERVER NAME=" + a.path, "USER NAME=" + fixtures::demoUser(),
+                        "PASSWORD=" + fixtures::demoPassword(), "SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT"});
+    Connection& c = s.adopt(hc);
+    EXPECT_FALSE(c.autoCommit());
+    EXPECT_EQ(name(c), "at once");
+    set(c, "never committed");
+    s.close(hc);
+    EXPECT_EQ(name(b), "at once");
+    s.close(hb);
 }
 
 TEST(Statements, RoleSysdateAndAClosedConnection) {

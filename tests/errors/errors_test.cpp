@@ -52,6 +52,9 @@ struct Seen {
 
 void closeNextModal(Seen& seen, const std::function<void(QWidget*)>& close) {
     fixtures::onNextModal([&seen, close](QWidget* w) {
+        // Keys reach a window's shortcuts once it is the active one, which
+        // may come a little after it is shown.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << w->objectName().toStdString();
         seen.window = w->objectName();
         if (auto* erro = qobject_cast<TF_Erro*>(w)) seen.memo = erro->Memo1->toPlainText();
         if (auto* listing = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w)) {

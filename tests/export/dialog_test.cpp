@@ -1,6 +1,6 @@
 // The export dialog, driven offscreen as a user would: it opens through the
 // report screen base's exportar_relatorio, the user picks a format, types
-// or chooses a path and presses "&Salvar"; the workbook and the PDF are
+// or chooses a path and presses "S&alvar"; the workbook and the PDF are
 // read back.
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -21,6 +21,9 @@
 #include "output/C_Print_Form5.h"
 #include "output/U_RelatorioExportar.h"
 #include "pdf_reader.h"
+
+#include <QProcess>
+#include <QRegularExpression>
 #include "xlsx_reader.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -54,7 +57,7 @@ protected:
         EXPECT_EQ(F_RelatorioExportar, nullptr);
     }
 
-    // Picks the format, types the path and presses "&Salvar".
+    // Picks the format, types the path and presses "S&alvar".
     static void save(TF_RelatorioExportar* dialog, const QString& format, const QString& path) {
         dialog->cxComboFormaExportar->setCurrentIndex(dialog->cxComboFormaExportar->findText(format));
         dialog->caminho->clear();
@@ -65,6 +68,24 @@ protected:
     TF_Print_Form5 screen;
     exporttest::AccountsReport accounts;
 };
+
+// Every font embedded as a subset and named so (poppler's reading and the
+// pdffonts listing agree), in a file whose cross-reference table is exact.
+void expectSubsetFonts(const QString& path, const pdfread::Document& pdf) {
+    ASSERT_FALSE(pdf.fonts.empty());
+    for (const pdfread::Font& f : pdf.fonts) {
+        EXPECT_TRUE(f.embedded && f.subset) << f.name.toStdString();
+    }
+    QString why;
+    EXPECT_TRUE(pdfread::crossReferenceIsExact(path, &why)) << why.toStdString();
+    QProcess pdffonts;
+    pdffonts.start("pdffonts", {path});
+    if (!pdffonts.waitForFinished()) return;  // the listing tool is not installed
+    const QStringList lines = QString::fromUtf8(pdffonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 + qsizetype(pdf.fonts.size())) << lines.join('\n').toStdString();
+    static const QRegularExpression embeddedSubset("\\s+yes\\s+yes\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$");
+    for (const QString& line : lines.mid(2)) EXPECT_TRUE(embeddedSubset.match(line).hasMatch()) << line.toStdString();
+}
 
 }  // namespace
 
@@ -79,7 +100,7 @@ TEST_F(ExportDialog, OpensOnExcelWithAnEmptyPathAndAccumulatesSheetsWithinOneOpe
         EXPECT_EQ(d->cxComboFormaExportar->count(), 2);
         EXPECT_EQ(d->cxComboFormaExportar->itemText(1), "PDF");
         EXPECT_TRUE(d->caminho->text().isEmpty());
-        EXPECT_EQ(d->B_Localiza->text(), "&Salvar");
+        EXPECT_EQ(d->B_Localiza->text(), "S&alvar");
         EXPECT_EQ(d->B_Localiza->toolTip(), "Salvar");
         EXPECT_FALSE(d->b_detalhe->isVisible() || d->b_imprime->isVisible() || d->b_grafico->isVisible());
         EXPECT_EQ(d->Label1->text(), "Formato");
@@ -143,6 +164,7 @@ TEST_F(ExportDialog, PdfTakesTheSuffixWhateverThePathEndsWithAndAsksBeforeReplac
             EXPECT_EQ(pdf.pageCount, 1);
             EXPECT_TRUE(pdf.pageText(1).contains("Plano de Contas"));
             EXPECT_TRUE(pdf.pageText(1).contains("ATIVO"));
+            expectSubsetFonts(folder + "/" + c.written, pdf);
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"balancete.pdf", "balancete.pdf.pdf"}));
 

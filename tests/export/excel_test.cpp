@@ -47,7 +47,7 @@ protected:
         q.setSql(sql);
         q.open();
     }
-    void expectFailureKeeping(data::Query* query, const QString& file);
+    void expectFailureKeeping(data::Query* query, const QString& file, const QString& message = kError);
     TF_Print_Form5 form;
 };
 
@@ -161,13 +161,13 @@ TEST_F(ExcelExport, AnExistingFileIsReplacedWithoutAskingUnderExactlyTheTypedNam
 }
 
 // Answers the error of a failed export and checks that `file` is as before.
-void ExcelExport::expectFailureKeeping(data::Query* query, const QString& file) {
+void ExcelExport::expectFailureKeeping(data::Query* query, const QString& file, const QString& message) {
     const QString before = readText(file);
     Boxes boxes({"OK"});
     form.exportar_excel2(query, file);
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_EQ(boxes.seen[0].title, ui::messageTexts().value("Information"));
-    EXPECT_EQ(boxes.seen[0].text, kError);
+    EXPECT_EQ(boxes.seen[0].text, message);
     EXPECT_EQ(readText(file), before);
 }
 
@@ -177,28 +177,52 @@ TEST_F(ExcelExport, ATargetThatCannotBeWrittenShowsTheErrorAndKeepsTheOldFile) {
     data::Query closed;
     closed.setSql(kMonthlyTotals);
     // A text longer than a cell may hold (32,767 characters): the save
-    // fails whoever runs it.
+    // fails whoever runs it. SQL caps its own texts at 4,000 characters, so
+    // the long one comes in a bind.
     data::Query tooLong;
-    open(tooLong, {"SELECT 'curto' TEXTO FROM DUAL UNION ALL SELECT RPAD('x', 40000, 'x') FROM DUAL"});
+    tooLong.setSql({"SELECT 'curto' TEXTO FROM DUAL UNION ALL SELECT :LONGO FROM DUAL"});
+    tooLong.paramByName("LONGO").setAsString(QString(40000, 'x'));
+    tooLong.open();
     ASSERT_EQ(tooLong.recordCount(), 2);
     tooLong.last();
     ASSERT_EQ(tooLong.fieldByName("TEXTO").asString().size(), 40000);
+    const QString missing = newFolder("missing") + "/nao";
+    // A file that an office program holds open has its lock file beside it.
+    const QString inUse = newFolder("in-use") + "/balancete.xlsx";
+    writeText(QFileInfo(inUse).absolutePath() + "/.~lock.balancete.xlsx#", "usuario");
+    // Not even root may create a file there.
+    const QString forbidden = ::geteuid() == 0 ? QString("/sys/balancete.xlsx") : QString();
+    const QString failed = "Erro ao Gerar Arquivo!\r\n";
     const struct {
         const char* what;
         QString file;
         data::Query* query;
+        QString message;
     } cases[] = {
-        {"a folder", newFolder("folder-target"), &q},
-        {"a missing folder", newFolder("missing") + "/nao/existe.xlsx", &q},
-        {"a closed query", newFolder("closed") + "/balancete.xlsx", &closed},
-        {"a text too long for a cell", newFolder("too-long") + "/balancete.xlsx", &tooLong},
+        // Without a spreadsheet program, a failure that names no cause keeps
+        // the old advice about the office programs.
+        {"a folder", newFolder("folder-target"), &q, kError},
+        {"a closed query", newFolder("closed") + "/balancete.xlsx", &closed, kError},
+        {"a text too long for a cell", newFolder("too-long") + "/balancete.xlsx", &tooLong, kError},
+        {"a missing folder", missing + "/existe.xlsx", &q, failed + "A pasta \"" + missing + "\" não existe."},
+        {"a file in use", inUse, &q,
+         failed + "O arquivo \"" + inUse + "\" está aberto em outro programa. Feche-o e tente novamente."},
+        {"a folder without permission", forbidden, &q, failed + "Não há permissão para gravar em \"/sys\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!QFileInfo(c.file).isDir() && QFileInfo::exists(QFileInfo(c.file).absolutePath()))
+        if (c.file.isEmpty()) continue;
+        if (!QFileInfo(c.file).isDir() && QFileInfo::exists(QFileInfo(c.file).absolutePath()) &&
+            !c.file.startsWith("/sys/"))
             writeText(c.file, "antigo");
-        expectFailureKeeping(c.query, c.file);
+        expectFailureKeeping(c.query, c.file, c.message);
     }
+
+    // With a spreadsheet program there, the advice would mislead: the box
+    // says what went wrong.
+    path->addProgram("localc");
+    expectFailureKeeping(&closed, newFolder("closed-with-program") + "/balancete.xlsx",
+                         failed + "A consulta do relatório não está aberta.");
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -210,7 +234,7 @@ TEST_F(ExcelExport, AReadOnlyFolderShowsTheErrorAndKeepsTheOldFile) {
     const QString file = folder + "/balancete.xlsx";
     writeText(file, "antigo");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    expectFailureKeeping(&q, file);
+    expectFailureKeeping(&q, file, "Erro ao Gerar Arquivo!\r\nNão há permissão para gravar em \"" + folder + "\".");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -19,6 +19,15 @@ using DBSyncFn = void (*)(void*, void*, void*);
 using OpenFn = void (*)(void*, unsigned char);
 using ExitFn = void (*)();
 
+// The module loaded as the host loads it, with its three exports.
+struct Library {
+    void* lib = dlopen(BALANCETE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    DBSyncFn dbSync = lib ? reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync")) : nullptr;
+    OpenFn open = lib ? reinterpret_cast<OpenFn>(dlsym(lib, "Ex_F_RelBalancete")) : nullptr;
+    ExitFn libExit = lib ? reinterpret_cast<ExitFn>(dlsym(lib, "LibExit")) : nullptr;
+    bool loaded() const { return lib && dbSync && open && libExit; }
+};
+
 QWidget* applicationWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "Application") return w;
@@ -91,12 +100,9 @@ TEST(Lifecycle, LoadSyncOpenAndExitAsTheHostDoes) {
     const std::string path = fixtures::freshDemoCopy();
     HostSession host(path);
 
-    void* lib = dlopen(BALANCETE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
-    auto open = reinterpret_cast<OpenFn>(dlsym(lib, "Ex_F_RelBalancete"));
-    auto libExit = reinterpret_cast<ExitFn>(dlsym(lib, "LibExit"));
-    ASSERT_TRUE(dbSync && open && libExit);
+    Library module;
+    ASSERT_TRUE(module.loaded()) << dlerror();
+    auto [lib, dbSync, open, libExit] = module;
 
     // The start-up created the global objects in this order.
     EXPECT_EQ(globalObjects(), (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
@@ -131,12 +137,9 @@ TEST(Lifecycle, TheClockCheckComparesWallClocksWhateverTheZone) {
     SKIP_WITHOUT_ZONE_DATA(zone);
     const std::string path = fixtures::freshDemoCopy();
     HostSession host(path);
-    void* lib = dlopen(BALANCETE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
-    auto open = reinterpret_cast<OpenFn>(dlsym(lib, "Ex_F_RelBalancete"));
-    auto libExit = reinterpret_cast<ExitFn>(dlsym(lib, "LibExit"));
-    ASSERT_TRUE(dbSync && open && libExit);
+    Library module;
+    ASSERT_TRUE(module.loaded()) << dlerror();
+    auto [lib, dbSync, open, libExit] = module;
     host.writeRow("*BDE*SERVER NAME", path, 1);
     dbSync(nullptr, host.handle, nullptr);
     expectClockCheck(host, open);

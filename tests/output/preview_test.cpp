@@ -1,6 +1,8 @@
 // The preview window over the chart-of-accounts listing: opening, generation
 // once per showing, the keys of the page field, zoom, printing, closing.
+#include <QApplication>
 #include <QFile>
+#include <QWheelEvent>
 #include <QPrinter>
 #include <QTest>
 #include <data/database.h>
@@ -293,6 +295,8 @@ TEST_F(Preview, AFailedRunShowsAndPrintsNoneOfThePreviousRunsPages) {
         EXPECT_EQ(f->ppViewer1->pageCount(), 0);
         EXPECT_EQ(f->ppViewer1->absolutePageNo(), 0);
         EXPECT_TRUE(f->ppViewer1->pageImage().isNull());
+        // Keys reach the window once it is the active one.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
 
         // Printing generates this run's pages: while that fails nothing is printed.
         QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
@@ -301,10 +305,57 @@ TEST_F(Preview, AFailedRunShowsAndPrintsNoneOfThePreviousRunsPages) {
         failing = false;
         QTest::keyClick(f->NumEdit1, Qt::Key_P, Qt::ControlModifier);
         EXPECT_GE(f->ppViewer1->pageCount(), 3);
-        EXPECT_EQ(pdfread::read(printed).pageCount, f->ppViewer1->pageCount());
+        // Never an exception out of this handler: Qt would end the program.
+        if (QFile::exists(printed))
+            EXPECT_EQ(pdfread::read(printed).pageCount, f->ppViewer1->pageCount());
+        else
+            ADD_FAILURE() << "nothing was printed";
         f->close();
     });
     TF_Print_Form5 screen;
     screen.Preview(&screen, &listing->report);
     EXPECT_TRUE(ran);
+}
+
+// The wheel reads through the pages as through one document: at the bottom
+// of a page a notch down goes on at the top of the next, at the top a notch
+// up goes back to the bottom of the prior one; first and last pages stop it.
+TEST_F(Preview, TheWheelScrollsOnAcrossPages) {
+    show([&](TF_Preview* f) {
+        report::Viewer* v = f->ppViewer1;
+        const int pages = v->pageCount();
+        ASSERT_GE(pages, 3);
+        const int notch = QApplication::wheelScrollLines() * v->verticalBar().increment();
+        ASSERT_GT(bottomOf(v), 2 * notch);
+        const auto wheel = [&](int notches) {
+            const QPoint at = v->viewport()->rect().center();
+            QWheelEvent event(at, v->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(v->viewport(), &event);
+        };
+        const struct {
+            int page;
+            int position;  // -1: the bottom
+            int notches;   // negative: down
+            int expectedPage;
+            int expectedPosition;  // -1: the bottom
+        } cases[] = {
+            {1, 0, -1, 1, notch},                 // inside a page: one notch
+            {1, -1, -1, 2, 0},                    // at the bottom: the next page's top
+            {2, 0, 1, 1, -1},                     // at the top: the prior page's bottom
+            {1, 0, 1, 1, 0},                      // the first page's top stays
+            {pages, -1, -1, pages, -1},           // the last page's bottom stays
+            {2, -1, 1, 2, bottomOf(v) - notch},   // up inside a page
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "page " << c.page << " at " << c.position << ", " << c.notches);
+            v->gotoPage(c.page);
+            v->verticalBar().setPosition(c.position < 0 ? bottomOf(v) : c.position);
+            wheel(c.notches);
+            EXPECT_EQ(v->absolutePageNo(), c.expectedPage);
+            EXPECT_EQ(f->NumEdit1->Value(), c.expectedPage);
+            EXPECT_EQ(v->verticalBar().position(), c.expectedPosition < 0 ? bottomOf(v) : c.expectedPosition);
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

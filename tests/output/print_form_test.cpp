@@ -147,14 +147,14 @@ TEST(PrintForm5, CaptionsHintsAndMessageTextsFollowTheLanguage) {
     TF_Print_Form5 plain;
     struct Case {
         int language;
-        QString title, view, print, send, exit, viewHint, exitHint, yes, cancel, warning;
+        QString title, view, print, exportCaption, send, exit, viewHint, exitHint, yes, cancel, warning;
     } cases[] = {
-        {3, "Report", "&View", "&Print", "&Send", "E&xit", "View the report on video", "Close the window", "&Yes",
-         "Cancel", "Warning"},
-        {2, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "Vea el informe en video", "Cierre la ventana", "&Sí",
-         "Cancelar", "Advertencia"},
-        {1, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo", "Fechar a janela",
+        {3, "Report", "&View", "&Print", "&Export", "&Send", "E&xit", "View the report on video", "Close the window",
          "&Yes", "Cancel", "Warning"},
+        {2, "Reporte", "&Ver", "&Imprime", "E&xportar", "&Envia", "&Salir", "Vea el informe en video",
+         "Cierre la ventana", "&Sí", "Cancelar", "Advertencia"},
+        {1, "Relatorio", "&Visualiza", "&Imprime", "E&xportar", "&Envia", "&Sair", "Exibir o relatório em vídeo",
+         "Fechar a janela", "&Sim", "Cancelar", "Aviso"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -169,9 +169,7 @@ TEST(PrintForm5, CaptionsHintsAndMessageTextsFollowTheLanguage) {
         EXPECT_EQ(ui::messageTexts().value("Yes"), c.yes);
         EXPECT_EQ(ui::messageTexts().value("Cancel"), c.cancel);
         EXPECT_EQ(ui::messageTexts().value("Warning"), c.warning);
-        // Export has no translation.
-        EXPECT_EQ(plain.B_Exportar->text(), "E&xportar");
-        EXPECT_EQ(plain.B_Exportar->toolTip(), "Exportar");
+        EXPECT_EQ(plain.B_Exportar->text(), c.exportCaption);
     }
 
     // A screen made while a language is active starts in it.

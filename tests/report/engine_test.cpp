@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <report/report.h>
 
@@ -75,6 +76,8 @@ TEST(ReportEngine, PdfPlacesTextWhereTheDesignSaysInLiberationSansSubsets) {
     p.report.setTextFileName(path);
     ASSERT_TRUE(p.report.print());
     const pdfread::Document doc = pdfread::read(path);
+    QString why;
+    EXPECT_TRUE(pdfread::crossReferenceIsExact(path, &why)) << why.toStdString();
     ASSERT_EQ(doc.pageCount, 1);
     // A PDF page is a whole number of points.
     EXPECT_NEAR(doc.pageSize.width(), 210.079, 25.4 / 72 / 2);
@@ -109,12 +112,15 @@ TEST(ReportEngine, PdfPlacesTextWhereTheDesignSaysInLiberationSansSubsets) {
         }
     }
 
-    // Regular, bold and italic, each a subset: a whole face is 130 KB or more.
+    // Regular, bold and italic, each a subset (a whole face is 130 KB or
+    // more) named with its subset tag, in a file whose cross-reference
+    // table still points at every object.
     ASSERT_EQ(doc.fonts.size(), 3u);
     for (const pdfread::Font& f : doc.fonts) {
         SCOPED_TRACE(f.name.toStdString());
-        EXPECT_TRUE(f.name.startsWith("LiberationSans"));
+        EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+LiberationSans").match(f.name).hasMatch());
         EXPECT_TRUE(f.embedded);
+        EXPECT_TRUE(f.subset);
         EXPECT_GT(f.programSize, 0);
         EXPECT_LT(f.programSize, 40 * 1024);
     }

@@ -139,8 +139,8 @@ TEST_F(Listing, PdfCarriesEveryPartOfTheDesign) {
     ASSERT_EQ(doc.fonts.size(), 3u);
     for (const pdfread::Font& f : doc.fonts) {
         SCOPED_TRACE(f.name.toStdString());
-        EXPECT_TRUE(f.name.startsWith("LiberationSans"));
-        EXPECT_TRUE(f.embedded);
+        EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+LiberationSans").match(f.name).hasMatch());
+        EXPECT_TRUE(f.embedded && f.subset);
         EXPECT_GT(f.programSize, 0);
         EXPECT_LT(f.programSize, 40 * 1024);
     }

@@ -75,10 +75,48 @@ Document read(const QString& path) {
     const std::map<QString, qint64> programs = fontProgramSizes(path);
     for (const poppler::font_info& f : doc->fonts()) {
         const QString name = QString::fromStdString(f.name());
-        const auto program = programs.find(name);
-        out.fonts.push_back(Font{name, f.is_embedded(), program == programs.end() ? 0 : program->second});
+        static const QRegularExpression tag("^[A-Z]{6}\\+");
+        const auto program = programs.find(QString(name).remove(tag));
+        out.fonts.push_back(
+            Font{name, f.is_embedded(), f.is_subset(), program == programs.end() ? 0 : program->second});
     }
     return out;
+}
+
+bool crossReferenceIsExact(const QString& path, QString* why) {
+    const auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail("cannot be read");
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression startxref("startxref\\s+(\\d+)\\s+%%EOF\\s*$");
+    const auto end = startxref.match(QString::fromLatin1(pdf.right(64)));
+    if (!end.hasMatch()) return fail("no startxref at the end");
+    const qsizetype table = end.captured(1).toLongLong();
+    if (!pdf.mid(table, 4).startsWith("xref")) return fail("startxref does not point at the table");
+    QList<QByteArray> lines = pdf.mid(table, pdf.indexOf("trailer", table) - table).split('\n');
+    int object = 0, left = 0, checked = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].trimmed().split(' ');
+        if (left == 0 && fields.size() == 2) {
+            object = fields[0].toInt();
+            left = fields[1].toInt();
+            continue;
+        }
+        if (left == 0 || fields.size() != 3) continue;
+        --left;
+        const int number = object++;
+        if (fields[2] != "n") continue;
+        const qsizetype at = fields[0].toLongLong();
+        const QByteArray expected = QByteArray::number(number) + " " + QByteArray::number(fields[1].toInt()) + " obj";
+        if (pdf.mid(at, expected.size()) != expected)
+            return fail(QString("object %1 is not at %2").arg(number).arg(at));
+        ++checked;
+    }
+    if (checked == 0) return fail("no object listed");
+    return true;
 }
 
 }  // namespace pdfread

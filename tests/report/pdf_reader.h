@@ -16,8 +16,9 @@ struct Word {
 };
 
 struct Font {
-    QString name;
+    QString name;  // as written, with a subset's tag ("ABCDEF+LiberationSans")
     bool embedded = false;
+    bool subset = false;  // as readers tell it: by the tag in its name
     qint64 programSize = 0;  // bytes of the embedded font program, uncompressed
 };
 
@@ -35,5 +36,10 @@ struct Document {
 
 // Throws std::runtime_error when the file is not a readable PDF.
 Document read(const QString& path);
+
+// Whether the file's startxref points at its cross-reference table and each
+// object in use that the table lists starts at the offset given for it
+// (readers repair a wrong table silently, so reading the file proves little).
+bool crossReferenceIsExact(const QString& path, QString* why = nullptr);
 
 }  // namespace pdfread

@@ -163,7 +163,10 @@ protected:
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         std::string out;
         int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
+        if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
+            auto d = Decimal::fromBlob(sqlite3_column_blob(st, 0), std::size_t(sqlite3_column_bytes(st, 0)));
+            out = (d ? d->toString() : "?") + ":blob";
+        } else if (rc == SQLITE_ROW) {
             const unsigned char* t = sqlite3_column_text(st, 0);
             int type = sqlite3_column_type(st, 0);
             out = std::string(t ? reinterpret_cast<const char*>(t) : "") + ":" +
@@ -186,11 +189,12 @@ TEST_F(Arithmetic, AmountsAddUpExactly) {
     EXPECT_EQ(value("SELECT ora_mul(1.25, 0.5)"), "0.625:real");
     EXPECT_EQ(value("SELECT ora_add(0.001, 0.002) = 0.003"), "1:int");
     EXPECT_EQ(value("SELECT ora_add(10000000000000, 0.1)"), "10000000000000.1:real");
-    EXPECT_EQ(value("SELECT ora_add(9223372036854775807, 1)"), "9.22337203685478e+18:real");
+    // Past 64 bits and past what a double holds, a value is a decimal blob.
+    EXPECT_EQ(value("SELECT ora_add(9223372036854775807, 1)"), "9223372036854775808:blob");
     EXPECT_EQ(value("SELECT ora_add('1,5', 1)"), "2.5:real");
     EXPECT_EQ(value("SELECT ora_add('x', 1)"), "ORA-01722: invalid number");
     EXPECT_EQ(value("SELECT ora_add(NULL, 1)"), ":null");
-    EXPECT_EQ(value("SELECT ora_div(1, 3)"), "0.333333333333333:real");
+    EXPECT_EQ(value("SELECT ora_div(1, 3)"), "0.3333333333333333333333333333333333333333:blob");
 }
 
 TEST_F(Arithmetic, SumIsExactAsAggregateAndAsWindow) {
@@ -206,10 +210,11 @@ TEST_F(Arithmetic, SumIsExactAsAggregateAndAsWindow) {
     EXPECT_EQ(value(std::string("SELECT group_concat(a, ' ') FROM (SELECT ora_avg(column2) OVER (ORDER BY column1 ") +
                     "ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) a FROM " + rows + ")"),
               "0.1 0.15 -0.05 -0.1495 0.001:text");
-    // Past what cents hold the sum goes on in a decimal, then in a double.
+    // Past what cents hold the sum goes on in a decimal.
     EXPECT_EQ(value("SELECT ora_sum(column1) FROM (VALUES (5000000000000), (5000000000000.5), (-0.5))"),
               "10000000000000:int");
-    EXPECT_EQ(value("SELECT ora_sum(column1) FROM (VALUES (1e30), (1e-8), (1e30))"), "2.0e+30:real");
+    EXPECT_EQ(value("SELECT ora_sum(column1) FROM (VALUES (1e30), (1e-8), (1e30))"),
+              "2000000000000000000000000000000.00000001:blob");
     // One state per group.
     EXPECT_EQ(value(std::string("SELECT group_concat(s, ' ') FROM (SELECT ora_sum(column2) s FROM ") + rows +
                     " GROUP BY column1 % 2 ORDER BY 1)"),

@@ -152,7 +152,9 @@ TEST_F(Semantics, ImplicitConversionsByTheSessionsNlsSettings) {
         {"select id from t.item where dia = '15/03/2024'", "1"},
         {"select id from t.item where dia > '01/01/2024' order by id", "1;2"},
         {"select id from t.item where dia = :d", "1", 0, {{"d", DateTime::fromParts(2024, 3, 15)}}},
-        {"select id from t.item where dia = '2024-03-15'", "", 1861},
+        // Oracle skips the separators a text leaves out: "2024-03-15" reads
+        // day 20, month 24.
+        {"select id from t.item where dia = '2024-03-15'", "", 1843},
         {"select 'x' || 1.5, '10' + 5, 1 from dual where '2' in (select grupo from t.item)", "x1,5|15|1"},
         {"select id from t.item where nome = 5", "", 1722},
     });
@@ -171,6 +173,116 @@ TEST_F(Semantics, ExactDecimalArithmetic) {
     });
 }
 
+// Oracle's NUMBER: 38 significant digits at least (20 base-100 digits, so
+// 39 or 40), quotients rounded half away from zero to that, magnitudes from
+// 1e-130 to below 1e126; every expected value is exact.
+TEST_F(Semantics, NumbersAreExactAsOraclesNumber) {
+    check({
+        // Literals of any length keep their value (to 40 digits).
+        {"select 12345678901234567 a, 9007199254740993 b, 123456789012345678901234567890.123 c from dual",
+         "12345678901234567|9007199254740993|123456789012345678901234567890.123"},
+        {"select 1234567890123456789012345678901234567890123 from dual",
+         "1234567890123456789012345678901234567890000"},
+        // Arithmetic past what a double holds.
+        {"select round(-34393879880.57 * 481.516, 2), 99999999999999.99 + 0.01 from dual",
+         "-16561203464572.54|100000000000000"},
+        {"select 1e38 + 1, 1e39 * 2, round(1e39, 2), 9223372036854775807 + 1 from dual",
+         "100000000000000000000000000000000000001|2000000000000000000000000000000000000000|"
+         "1000000000000000000000000000000000000000|9223372036854775808"},
+        {"select 3037000500 * 3037000500, 123456789012345678901234567890 * 1000 from dual",
+         "9223372037000250000|123456789012345678901234567890000"},
+        // Quotients to 40 digits, rounded half away from zero.
+        {"select round(2469135780246.03 / 2, 2), 1 / 3, 2 / 3, -2 / 3, 10 / 3 from dual",
+         "1234567890123.02|0.3333333333333333333333333333333333333333|0.6666666666666666666666666666666666666667|"
+         "-0.6666666666666666666666666666666666666667|3.33333333333333333333333333333333333333"},
+        {"select -9223372036854775808 / -1, mod(-9223372036854775808, -1), mod(10, 0.3) from dual",
+         "9223372036854775808|0|0.1"},
+        // The range: beyond it an error, below it zero.
+        {"select to_char(9.99e125 * 1), to_char(1e-130), 1e-131, 1e-100 * 1e-100 from dual", "9,99E+125|1E-130|0|0"},
+        {"select 1e126 from dual", "", 1426},
+        {"select 1e100 * 1e100 from dual", "", 1426},
+        {"select to_number('1e200') from dual", "", 1426},
+        // Comparison, ordering, MIN, MAX and sums across every stored form.
+        {"select 1 from dual where 1e38 + 1 > 1e38 and 1 / 3 < 0.3333333333333333333333333333333333333334", "1"},
+        {"select 1 from dual where 12345678901234567890.12 between 12345678901234567890.11 and 12345678901234567890.13",
+         "1"},
+        {"select x from (select 1 / 3 x from dual union all select 0.5 from dual union all "
+         "select 12345678901234567890.12 from dual union all select -1e30 - 0.5 from dual) order by x",
+         "-1000000000000000000000000000000.5;0.3333333333333333333333333333333333333333;0.5;12345678901234567890.12"},
+        {"select max(x), min(x), sum(x), greatest(1 / 3, 0.3) from (select 1 / 3 x from dual union all "
+         "select 12345678901234567890.12 from dual union all select 0.25 from dual)",
+         "12345678901234567890.12|0.25|12345678901234567890.70333333333333333333|"
+         "0.3333333333333333333333333333333333333333"},
+        {"select avg(x) from (select 1 x from dual union all select 2 from dual union all select 2 from dual)",
+         "1.66666666666666666666666666666666666667"},
+        {"select sum(x) from (select 70368744177664.01 x from dual union all select 70368744177664.01 from dual "
+         "union all select 70368744177664.01 from dual)",
+         "211106232532992.03"},
+        // TO_CHAR and TO_NUMBER keep every digit.
+        {"select to_char(1e38 + 1), to_char(1 / 3), to_char(1e100), to_char(-1.5e-100) from dual",
+         "100000000000000000000000000000000000001|,3333333333333333333333333333333333333333|1E+100|-1,5E-100"},
+        {"select to_char(12345678901234567.89, 'FM99999999999999999990D00'), to_number('12345678901234567,891') from "
+         "dual",
+         "12345678901234567,89|12345678901234567.891"},
+    });
+}
+
+TEST(SemanticsNumbers, ColumnsKeepTheirPrecisionAndCallersGetExactValues) {
+    TestDb db;
+    db.exec("insert into t.grupo (grupo) values (12345)");
+    db.exec("insert into t.item (id, valor) values (50, 1234567890123.126)");
+    EXPECT_EQ(db.query("select valor from t.item where id = 50"), "1234567890123.13");
+    for (const char* sql : {"insert into t.grupo (grupo) values (123456789)",
+                            "insert into t.grupo (grupo) values (99999.7)",
+                            "insert into t.item (id, valor) values (51, 123456789012345678.126)",
+                            "insert into t.item (id, valor) values (52, 9999999999999.995)",
+                            "update t.item set grupo = 100000 where id = 1",
+                            "insert into t.item (id) values (1e19)"}) {
+        SCOPED_TRACE(sql);
+        try {
+            db.exec(sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.code(), 1438) << e.what();
+        }
+    }
+    // A value no double holds reaches callers exactly, and as the nearest
+    // double for those that want one.
+    engine::Statement st(db.connection(), "select 1e38 + 1, 0.1, :n from dual");
+    st.bind("n", engine::Number::fromText("12345678901234567890.5"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).exactNumber().text(), "100000000000000000000000000000000000001");
+    EXPECT_EQ(st.value(0).number(), 1e38);
+    EXPECT_FALSE(st.value(0).exactNumber().fitsDouble());
+    EXPECT_EQ(st.value(1).exactNumber().text(), "0.1");
+    EXPECT_TRUE(st.value(1).exactNumber().fitsDouble());
+    EXPECT_EQ(st.value(2).exactNumber().text(), "12345678901234567890.5");
+    // Stored in an unconstrained column, such a value comes back the same.
+    db.exec("insert into korva.clausula_in (chave, numero) values (1, :n)",
+            {{"n", engine::Number::fromText("-98765432109876543210.0123456789")}});
+    EXPECT_EQ(db.query("select numero from korva.clausula_in where numero < -1e19"), "-98765432109876543210.0123456789");
+}
+
+// Dates: an impossible literal is refused when the statement is read, and
+// arithmetic never leaves the calendar.
+TEST_F(Semantics, DatesStayInTheCalendar) {
+    check({
+        {"select date '2024-02-29' from dual", "2024-02-29 00:00:00"},
+        {"select date '2023-02-29' from dual", "", 1847},
+        {"select date '2023-02-31' from dual", "", 1847},
+        {"select date '2023-04-31' from dual", "", 1847},
+        {"select date '0000-01-01' from dual", "", 1841},
+        {"select date '2023-13-01' from dual", "", 1843},
+        {"select date '2024-01-15' + 39217614815232 from dual", "", 1841},
+        {"select date '2024-01-15' - 1e30 from dual", "", 1841},
+        {"select date '9999-12-31' + 1 from dual", "", 1841},
+        {"select date '0001-01-01' - 1 from dual", "", 1841},
+        {"select add_months(date '2024-01-15', 1e20) from dual", "", 1841},
+        {"select date '9999-12-30' + 1, date '2024-01-15' - 0.5 from dual", "9999-12-31 00:00:00|2024-01-14 12:00:00"},
+    });
+}
+
 TEST_F(Semantics, JoinsRownumDualSubqueriesAndRoutines) {
     check({
         {"select g.nome, i.id from t.grupo g, t.item i where i.grupo(+) = g.grupo order by g.grupo, i.id",
@@ -183,6 +295,16 @@ TEST_F(Semantics, JoinsRownumDualSubqueriesAndRoutines) {
         {"select id from (select id from t.item order by id desc) where rownum = 1", "4"},
         {"select id from (select id from t.item order by id desc) where rownum <= 2", "4;3"},
         {"select id from t.item where rownum = 2", ""},
+        // ROWNUM numbers the view's own rows, before the enclosing ORDER BY.
+        {"select id from (select id from t.item where rownum <= 2) order by id desc", "2;1"},
+        {"select g, i from (select g.grupo g, i.id i from t.grupo g, t.item i where i.grupo = g.grupo and rownum <= 2) "
+         "order by i desc",
+         "1|2;1|1"},
+        // Parenthesized scalar subqueries.
+        {"select ((select 1 from dual) + 1) from dual", "2"},
+        {"select 1 from dual where ((select 1 from dual) = 1)", "1"},
+        {"select 1 from dual where 1 in ((select 1 from dual), 2)", "1"},
+        {"select ((select 1 from dual) union (select 2 from dual)) from dual", "", 1427},
         {"select count(*), max(dummy) from dual", "1|X"},
         {"select user, trim(user) from dual", "DEMO|DEMO"},
         {"select korva.pkg_korva.get_empresa, KORVA.PKG_KORVA.GET_EMPRESA() from dual", "1|1"},
@@ -217,13 +339,18 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         {"selec 1 from dual", "", 900},
         {"select 1 from dual d x", "", 933},
         {"select grupo from t.grupo, t.item", "", 918},
+        // Aggregates and analytic functions have no place in WHERE or GROUP BY.
+        {"select count(*) from t.item where grupo = 1 / count(*)", "", 934},
+        {"select count(*) from t.item group by count(*)", "", 934},
+        {"select id from t.item where row_number() over (order by id) = 1", "", 30483},
+        // A number past the plain positions sorts or groups by a constant.
+        {"select count(*) from t.item order by -252", "4"},
+        {"select count(*) from t.item group by 1", "4"},
         // A lookup's title click on a column the statement does not have.
         {"SELECT * FROM (\nselect 1 a from dual\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"a\"", "",
          904},
     });
-    for (const char* sql : {"select id from t.item connect by prior id = grupo",
-                            "with x as (select 1 from dual) select * from x",
-                            "select regexp_replace('a', 'a', 'b') from dual", "merge into t.item using dual on (1 = 1)"}) {
+    for (const char* sql : {"merge into t.item using dual on (1 = 1)", "select x from t.item model dimension by (id)"}) {
         SCOPED_TRACE(sql);
         try {
             s_db->query(sql);
@@ -231,9 +358,7 @@ TEST_F(Semantics, RefusalsNameWhatWasNotUnderstood) {
         } catch (const engine::Error& e) {
             EXPECT_EQ(e.code(), 3001);
             std::string what = e.what();
-            EXPECT_TRUE(what.find("CONNECT BY") != std::string::npos || what.find("WITH") != std::string::npos ||
-                        what.find("REGEXP_REPLACE") != std::string::npos || what.find("MERGE") != std::string::npos)
-                << what;
+            EXPECT_TRUE(what.find("MERGE") != std::string::npos || what.find("MODEL") != std::string::npos) << what;
         }
     }
 }
@@ -292,6 +417,33 @@ TEST(SemanticsWrites, DmlConversionsAndBlocks) {
     } catch (const engine::Error& e) {
         EXPECT_EQ(e.code(), 6550);
     }
+}
+
+// Oracle's refusals of a null in a NOT NULL column name the column as it
+// quotes it; a CHAR(n) column stores its values padded with blanks.
+TEST(SemanticsWrites, NotNullAndFixedWidthColumns) {
+    TestDb db;
+    auto error = [&](const std::string& sql) -> std::string {
+        try {
+            db.exec(sql);
+        } catch (const engine::Error& e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    EXPECT_EQ(error("update t.grupo set grupo = null where grupo = 1"),
+              "ORA-01407: cannot update (\"T\".\"GRUPO\".\"GRUPO\") to NULL");
+    EXPECT_EQ(error("insert into t.grupo (nome) values ('x')"),
+              "ORA-01400: cannot insert NULL into (\"T\".\"GRUPO\".\"GRUPO\")");
+    db.exec("insert into t.uf values ('S', 'sul')");
+    db.exec("insert into t.uf (sigla) select 'RJ' from dual");
+    EXPECT_EQ(db.raw(R"(SELECT SIGLA FROM "T.UF" ORDER BY SIGLA)"), "RJ:text;S :text");
+    db.exec("update t.uf set sigla = 'P' where sigla = 'S'");
+    EXPECT_EQ(db.query("select '[' || sigla || ']' from t.uf where sigla = 'P'"), "[P ]");
+    EXPECT_EQ(error("insert into t.uf values ('SPX', null)").substr(0, 9), "ORA-12899");
+    // A bind is VARCHAR2: compared with a CHAR column without padding.
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P"}}), "0");
+    EXPECT_EQ(db.query("select count(*) from t.uf where sigla = :s", {{"s", "P "}}), "1");
 }
 
 TEST(SemanticsColumns, NamesAndTypesAsOracleReportsThem) {

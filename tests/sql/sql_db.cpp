@@ -21,6 +21,7 @@ INSERT INTO "T.ITEM" VALUES (1, 1, 0.1, 'alfa', '2024-03-15 00:00:00'),
                             (2, 1, 0.2, 'Beta', '2024-02-29 10:30:00'),
                             (3, 1, -0.3, NULL, NULL),
                             (4, 2, 5, 'gama', '2023-12-31 00:00:00');
+CREATE TABLE "T.UF" (SIGLA CHAR(2) NOT NULL, NOME VARCHAR2(20));
 )";
 
 }  // namespace
@@ -88,11 +89,7 @@ std::string TestDb::raw(const std::string& sql) {
 std::string show(const engine::Value& v) {
     switch (v.type()) {
     case engine::Type::Null: return "<null>";
-    case engine::Type::Number: {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.number());
-        return std::string(buf, r.ptr);
-    }
+    case engine::Type::Number: return v.exactNumber().text();
     case engine::Type::Text: return v.text();
     case engine::Type::Date: {
         int y, mo, d, h, mi, s;

@@ -15,6 +15,7 @@ using Binds = std::vector<std::pair<std::string, engine::Value>>;
 // "T.GRUPO" (GRUPO, NOME): 1 um, 2 dois, 3 três.
 // "T.ITEM" (ID, GRUPO, VALOR NUMBER(15,2), NOME, DIA DATE):
 //   1 1 0.1 alfa 2024-03-15 | 2 1 0.2 Beta 2024-02-29 10:30 | 3 1 -0.3 null null | 4 2 5 gama 2023-12-31
+// "T.UF" (SIGLA CHAR(2) NOT NULL, NOME VARCHAR2(20)): empty.
 class TestDb {
 public:
     TestDb();

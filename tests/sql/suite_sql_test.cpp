@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +18,19 @@ namespace {
 struct Outcome {
     std::string out, err;
     int status = -1;
+    int signal = 0;     // the signal that ended the shell, if one did
+    long peakKb = 0;    // the shell's peak resident memory
+    bool timedOut = false;
 };
 
-Outcome suiteSql(std::vector<std::string> args, const std::string& input = "") {
+// Bounds the shell runs under in the tests of limits: no statement may take
+// the machine.
+struct Bounds {
+    long memoryMb = 0;  // address space, 0 for none
+    int seconds = 0;    // killed after this, 0 for never
+};
+
+Outcome suiteSql(std::vector<std::string> args, const std::string& input = "", Bounds bounds = {}) {
     static int serial = 0;
     std::string base = fixtures::scratchDir() + "/suite-sql-" + std::to_string(++serial);
     {
@@ -35,13 +49,32 @@ Outcome suiteSql(std::vector<std::string> args, const std::string& input = "") {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (bounds.memoryMb) {
+            rlimit lim{};
+            lim.rlim_cur = lim.rlim_max = rlim_t(bounds.memoryMb) << 20;
+            setrlimit(RLIMIT_AS, &lim);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
     Outcome r;
+    auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        pid_t done = wait4(pid, &status, bounds.seconds ? WNOHANG : 0, &usage);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(bounds.seconds)) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.peakKb = usage.ru_maxrss;
     r.out = fixtures::readFile(base + ".out");
     r.err = fixtures::readFile(base + ".err");
     return r;
@@ -120,6 +153,152 @@ TEST_F(SuiteSql, WithoutAUserTheFileIsOpenedAsItsOwner) {
     Outcome r = suiteSql({"--db", *s_db, "-e", "select user from dual"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "USER\nSYS\n");
+}
+
+// Statements built to break the shell: each must end in its rows or in an
+// Oracle error, within a second or so and a modest amount of memory.
+TEST_F(SuiteSql, HostileStatementsEndInRowsOrOracleErrorsWithinBounds) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct Case {
+        std::string name, sql;
+        std::string expected;  // the output, or "ORA-nnnnn" for the error
+    };
+    const std::string digits45 = "123456789012345678901234567890123456789012345";
+    const std::vector<Case> cases = {
+        {"nested parentheses", "select " + repeat("(", 9000) + "1" + repeat(")", 9000) + " x from dual", "ORA-03095"},
+        {"chained NOT", "select 1 x from dual where " + repeat("not ", 10000) + "1 = 1", "ORA-03095"},
+        {"chained unary minus", "select " + repeat("- ", 10000) + "1 x from dual", "ORA-03095"},
+        {"nested CASE", "select " + repeat("case when 1 = 1 then ", 10000) + "1" + repeat(" end", 10000) + " x from dual",
+         "ORA-03095"},
+        {"nested NVL", "select " + repeat("nvl(", 10000) + "1" + repeat(", 2)", 10000) + " x from dual", "ORA-03095"},
+        {"nested scalar subqueries", "select " + repeat("(select ", 4000) + "1" + repeat(" from dual)", 4000) + " x from dual",
+         "ORA-01778"},
+        {"nested IN subqueries",
+         "select 1 x from dual where 1 in (" + repeat("select 1 from dual where 1 in (", 3000) + "select 1 from dual" +
+             repeat(")", 3001),
+         "ORA-01778"},
+        {"nested blocks", "begin " + repeat("begin ", 100000) + "null;" + repeat(" end;", 100000) + " end;", "ORA-06550"},
+        {"a long chain of OR", "select 1 x from dual where 1 = 0" + repeat(" or 1 = 2", 10000) + " or 1 = 1", "X\n1\n"},
+        {"a long chain of ||", "select length(" + repeat("'a' || ", 3000) + "'a') x from dual", "X\n3001\n"},
+        {"smallest integer by minus one", "select -9223372036854775808 / -1 x from dual", "X\n9223372036854775808\n"},
+        {"computed smallest integer by minus one", "select (-9223372036854775807 - 1) / -1 x from dual",
+         "X\n9223372036854775808\n"},
+        {"an exponent far below the range", "select to_number('1e-2000000000') x from dual", "X\n0\n"},
+        {"an exponent far above the range", "select to_number('" + digits45 + "e2147483647') x from dual", "ORA-01426"},
+        {"a padding of a billion characters", "select length(rpad('x', 1000000000, 'ab')) x from dual", "X\n4000\n"},
+        {"a replacement past a text's length", "select replace(rpad('x', 4000, 'x'), 'x', 'xx') x from dual",
+         "ORA-01489"},
+        {"a concatenation past a text's length", "select rpad('x', 4000, 'x') || 'y' x from dual", "ORA-01489"},
+        {"a text literal past a text's length", "select '" + std::string(4001, 'x') + "' x from dual", "ORA-01704"},
+        {"an IN list past a thousand", "select 1 x from dual where 1 in (" + repeat("2, ", 1000) + "1)", "ORA-01795"},
+        {"an ORDER BY position beyond 64 bits", "select 1 x from dual order by 99999999999999999999999", "ORA-01785"},
+        {"a ROWNUM bound beyond 64 bits", "select 1 x from dual where rownum <= 99999999999999999999999", "X\n1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = suiteSql(login(), c.sql + "\n", {512, 60});
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.signal, 0);
+        if (c.expected.rfind("ORA-", 0) == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.substr(0, 9), c.expected) << r.err.substr(0, 300);
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+            EXPECT_EQ(r.out, c.expected);
+        }
+    }
+}
+
+// A sort far larger than memory goes to temporary files: a distinct set of
+// a million and a half texts stays within a few tens of megabytes.
+TEST_F(SuiteSql, LargeSortsSpillToTemporaryFiles) {
+    Outcome r = suiteSql(login({"-e", "select count(*) n from (select distinct i.valor || c.descricao || "
+                                      "i.id_item_lancamento_contabil x from korva_fis.item_lancamento_contabil i, "
+                                      "korva_fis.conta_contabil c)"}),
+                         "", {400, 120});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 2), "N\n");
+    EXPECT_LT(r.peakKb, 64 * 1024);
+}
+
+// Every statement is run or reported: none is dropped.
+TEST_F(SuiteSql, NoStatementIsSkipped) {
+    Outcome r = suiteSql(login(), "(select 5 x from dual);\nselect 6 y from dual;\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "X\n5\nY\n6\n");
+
+    r = suiteSql(login(), "select 1 a from dual;\n/* a comment left open\nselect 2 b from dual;\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "A\n1\n");
+    EXPECT_EQ(r.err.substr(0, 9), "ORA-00911");
+
+    r = suiteSql(login(), "-- only a comment\n/* and another */\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// Numbers leave the shell exactly as the database holds them.
+TEST_F(SuiteSql, PrintsNumbersExactly) {
+    Outcome r = suiteSql(login({"--bind", "n=number:12345678901234567890.123456789", "-e",
+                                "select 1e38 + 1 a, 9007199254740993 b, :n c, 1/3 d from dual"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "A\tB\tC\tD\n100000000000000000000000000000000000001\t9007199254740993\t"
+                     "12345678901234567890.123456789\t0.3333333333333333333333333333333333333333\n");
+}
+
+// As SQL*Plus: changes wait for COMMIT, ROLLBACK undoes them, the end of
+// the input commits, an error rolls back what is not committed.
+TEST(SuiteSqlTransactions, CommitRollbackErrorsAndTheEndOfInput) {
+    std::string db = fixtures::freshDemoCopy();
+    std::vector<std::string> login = {"--db", db, "--user", fixtures::demoUser(), "--password", fixtures::demoPassword()};
+    auto name = [&] {
+        std::vector<std::string> a = login;
+        a.insert(a.end(), {"-e", "select razao_social from korva_fis.empresa where codigo_empresa = 1"});
+        return suiteSql(a).out;
+    };
+    const std::string set = "update korva_fis.empresa set razao_social = '";
+    const std::string one = "' where codigo_empresa = 1;\n";
+    std::string original = name();
+
+    Outcome r = suiteSql(login, set + "X" + one + "rollback;\n"
+                                "select razao_social r from korva_fis.empresa where codigo_empresa = 1;\n" +
+                                set + "Y" + one + "commit;\n" + set + "Z" + one +
+                                "select razao_social r from korva_fis.empresa where codigo_empresa = 1;\n"
+                                "select 1 / 0 from dual;\n" + set + "never" + one);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "R\n" + original.substr(original.find('\n') + 1) + "R\nZ\n1/0\n");
+    EXPECT_EQ(r.err.substr(0, 9), "ORA-01476");
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nY\n");  // Z went with the error
+
+    r = suiteSql(login, set + "W" + one);  // the end of the input commits
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nW\n");
+
+    r = suiteSql(login, set + "V" + one + "exit rollback\n" + set + "U" + one);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nW\n");
+
+    r = suiteSql(login, "set autocommit on\n" + set + "T" + one + "select * from nada;\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(name(), "RAZAO_SOCIAL\nT\n");  // committed on its own before the error
+}
+
+// A file that is not there is an error, never created.
+TEST_F(SuiteSql, AMissingDatabaseIsNeverCreated) {
+    std::string missing = fixtures::scratchDir() + "/no-such.db";
+    for (auto args : {std::vector<std::string>{"--db", missing, "-e", "select 1 from dual"},
+                      std::vector<std::string>{"--db", missing, "--user", "DEMO", "--password", "demo", "-e",
+                                               "select 1 from dual"}}) {
+        Outcome r = suiteSql(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, 9), "ORA-12154");
+        EXPECT_FALSE(std::ifstream(missing).good());
+    }
 }
 
 }  // namespace

@@ -233,6 +233,8 @@ TEST(SuiteDbTool, KeepsAnExistingFileUnlessForcedAndReusesTheRolePassword) {
     ASSERT_EQ(runSuiteDb({"create", "--demo", db}), 0);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(db + suffix)) << suffix;
     EXPECT_EQ(fixtures::readFile(db).substr(0, 16), std::string("SQLite format 3\0", 16));
+    // It holds password hashes: its owner alone may read it.
+    EXPECT_EQ(fs::status(db).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::string role = fixtures::readFile(db + ".role");
     auto size = fs::file_size(db);
 

@@ -58,10 +58,10 @@ TEST(Schema, TablesHoldEveryColumnTheStatementsUseWithOracleTypes) {
          {{"CODIGO_EMPRESA", "NUMBER"}, {"DATA_INICIO", "DATE"}, {"DATA_FINAL", "DATE"}, {"NUMERO_LIVRO", "NUMBER"},
           {"ULTIMA_PAGINA", "NUMBER"}, {"CONTADOR_NOME", "VARCHAR2"}, {"CONTADOR_CRC", "VARCHAR2"},
           {"DIRETOR_NOME", "VARCHAR2"}, {"DIRETOR_CPF", "VARCHAR2"}}},
-        {"temp", "KORVA.KORVA_SESSION", {{"NAME", "VARCHAR2"}, {"C_VALUE", "VARCHAR2"}, {"N_VALUE", "NUMBER"}}},
-        {"temp", "KORVA.CLAUSULA_IN",
+        {"session", "KORVA.KORVA_SESSION", {{"NAME", "VARCHAR2"}, {"C_VALUE", "VARCHAR2"}, {"N_VALUE", "NUMBER"}}},
+        {"session", "KORVA.CLAUSULA_IN",
          {{"CHAVE", "NUMBER"}, {"NUMERO", "NUMBER"}, {"DATA", "DATE"}, {"CARACTER", "VARCHAR2"}}},
-        {"temp", "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO",
+        {"session", "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO",
          {{"CODIGO_EMPRESA", "NUMBER"}, {"DATA", "DATE"}, {"CHAVE", "NUMBER"}, {"ESPECIE", "VARCHAR2"},
           {"DOCUMENTO", "VARCHAR2"}, {"DESCRICAO_ERRO", "VARCHAR2"}}},
         {"temp", "KORVA.EMPRESAS_PERMITIDAS", {{"CODIGO_EMPRESA", "NUMBER"}}},
@@ -88,6 +88,10 @@ TEST(Schema, SessionTablesArePrivateToEachConnection) {
         Connection later(path);
         EXPECT_EQ(later.value(count), "0") << table;
     }
+    // They hold the host's connection parameters: never in a file, while
+    // sorts may still spill to temporary files.
+    EXPECT_EQ(a.value("SELECT file FROM pragma_database_list WHERE name = 'session'"), "");
+    EXPECT_EQ(a.value("SELECT count(*) FROM session.sqlite_master WHERE name = 'KORVA.KORVA_SESSION'"), "1");
 }
 
 TEST(Schema, PermittedCompaniesFollowTheConnectedUser) {

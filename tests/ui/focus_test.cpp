@@ -3,6 +3,7 @@
 #include <ui/speedbutton.h>
 #include <ui/toolbarband.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -129,6 +130,34 @@ TEST(EnterAsTab, SkipsWhatCannotTakeTheFocus) {
     ui::enterAsTab(&win.w, other);
     EXPECT_EQ(other, 'a');
     EXPECT_TRUE(last->hasFocus());
+}
+
+// The control that Enter moves to shows the same focus frame as after Tab.
+TEST(EnterAsTab, TheControlReachedShowsItsFocusFrame) {
+    // A fresh window for each way in: a window remembers that the keyboard moved its focus.
+    const auto reached = [](const std::function<void(QWidget* form, QWidget* from)>& move) {
+        QWidget form;
+        auto* from = new QLineEdit(&form);
+        auto* box = new QCheckBox("Ocultar contas sem movimentação", &form);
+        from->setGeometry(5, 5, 200, 22);
+        box->setGeometry(5, 35, 250, 22);
+        form.resize(260, 62);
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        from->setFocus();
+        if (move) move(&form, from);
+        EXPECT_EQ(box->hasFocus(), bool(move));
+        return box->grab().toImage();
+    };
+    const QImage none = reached({});
+    const QImage byTab = reached([](QWidget*, QWidget* from) { QTest::keyClick(from, Qt::Key_Tab); });
+    const QImage byEnter = reached([](QWidget* form, QWidget* from) {
+        new ui::KeyPreview(form, [form](QObject*, QChar& key) { ui::enterAsTab(form, key); });
+        QTest::keyClick(from, Qt::Key_Return);
+    });
+    EXPECT_NE(byTab, none);
+    EXPECT_EQ(byEnter, byTab);
 }
 
 TEST(ToolBarBand, StripRowAndBevelWithButtonsLeftToRight) {

@@ -3,14 +3,16 @@
 //   suite-sql --db FILE [--user NAME --password PW] [--bind NAME=TYPE:VALUE]... [-e SQL | -f FILE]
 //
 // Statements are split as SQL*Plus splits them and run in order on one
-// connection. A query prints a header line of its column names and then its
-// rows, tab-separated; null prints as nothing, numbers in plain notation, dates
-// as YYYY-MM-DD HH:MM:SS. The first error goes to standard error, status 1.
-// Without --user the file is opened as its owner, without a login.
+// connection, in a transaction as SQL*Plus keeps one: changes stay pending
+// until COMMIT or ROLLBACK, the end of the input (or EXIT) commits them, and
+// the first error rolls back what is not committed, goes to standard error
+// and ends the run with status 1. SET AUTOCOMMIT ON|OFF and EXIT [COMMIT |
+// ROLLBACK] work as in SQL*Plus. A query prints a header line of its column
+// names and then its rows, tab-separated; null prints as nothing, numbers
+// exactly in plain notation, dates as YYYY-MM-DD HH:MM:SS. Without --user
+// the file is opened as its owner, without a login.
 #include "engine/engine.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -72,12 +74,11 @@ Bind parseBind(const std::string& spec) {
         std::string v = value;
         for (char& c : v)
             if (c == ',') c = '.';
-        double d = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        // from_chars also reads "inf" and "nan", which no NUMBER holds.
-        if (ec != std::errc() || p != v.data() + v.size() || v.empty() || !std::isfinite(d))
+        try {
+            b.value = engine::Number::fromText(v);  // exact, every digit kept
+        } catch (const engine::Error&) {
             throw UsageError("not a number: " + value);
-        b.value = d;
+        }
     } else if (type == "date") {
         b.value = parseDate(value);
     } else if (type == "null") {
@@ -109,13 +110,46 @@ std::string firstKeyword(const std::string& s) {
     return upper(s.substr(i, j - i));
 }
 
+// Whether `s` holds more than blanks and complete comments. A comment left
+// open counts: the statement is run and its error reported, never dropped.
+bool hasStatement(const std::string& s) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+        if (i >= s.size()) return false;
+        if (s.compare(i, 2, "--") == 0) {
+            i = s.find('\n', i);
+            if (i == std::string::npos) return false;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            i = s.find("*/", i + 2);
+            if (i == std::string::npos) return true;
+            i += 2;
+        } else {
+            return true;
+        }
+    }
+}
+
+// Whether a line is one of SQL*Plus's commands: SET (but SET ROLE, SET
+// TRANSACTION, SET CONSTRAINTS, which are SQL), EXIT, QUIT.
+bool sqlPlusCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string first, second;
+    in >> first >> second;
+    first = upper(first);
+    second = upper(second);
+    if (!first.empty() && first.back() == ';') first.pop_back();
+    if (first == "EXIT" || first == "QUIT") return true;
+    return first == "SET" && second != "ROLE" && second != "TRANSACTION" && second.rfind("CONSTRAINT", 0) != 0;
+}
+
 // Statements as SQL*Plus separates them: a ';' ending a line ends a
 // statement; a BEGIN or DECLARE block ends at a line holding only '/'.
 std::vector<std::string> splitStatements(const std::string& input) {
     std::vector<std::string> out;
     std::string buffer;
     auto flush = [&] {
-        if (!firstKeyword(buffer).empty()) out.push_back(buffer);
+        if (hasStatement(buffer)) out.push_back(buffer);
         buffer.clear();
     };
     std::istringstream in(input);
@@ -128,6 +162,11 @@ std::vector<std::string> splitStatements(const std::string& input) {
             continue;
         }
         if (buffer.empty() && t.empty()) continue;
+        if (buffer.empty() && sqlPlusCommand(t)) {
+            // SQL*Plus's own commands take one line, ';' or not.
+            out.push_back(t);
+            continue;
+        }
         buffer += buffer.empty() ? line : "\n" + line;
         std::string kw = firstKeyword(buffer);
         bool block = kw == "BEGIN" || kw == "DECLARE";
@@ -141,33 +180,10 @@ std::vector<std::string> splitStatements(const std::string& input) {
     return out;
 }
 
-std::string plainNumber(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    auto e = s.find('e');
-    if (e == std::string::npos) return s;
-    int exp = std::stoi(s.substr(e + 1));
-    std::string mant = s.substr(0, e);
-    bool neg = mant[0] == '-';
-    if (neg) mant.erase(0, 1);
-    std::string digits;
-    int point = int(mant.find('.'));
-    if (point < 0) point = int(mant.size());
-    for (char c : mant)
-        if (c != '.') digits += c;
-    int newPoint = point + exp;
-    std::string r;
-    if (newPoint <= 0) r = "0." + std::string(std::size_t(-newPoint), '0') + digits;
-    else if (newPoint >= int(digits.size())) r = digits + std::string(std::size_t(newPoint) - digits.size(), '0');
-    else r = digits.substr(0, std::size_t(newPoint)) + "." + digits.substr(std::size_t(newPoint));
-    return neg ? "-" + r : r;
-}
-
 std::string show(const engine::Value& v) {
     switch (v.type()) {
     case engine::Type::Null: return "";
-    case engine::Type::Number: return plainNumber(v.number());
+    case engine::Type::Number: return v.exactNumber().text();
     case engine::Type::Text: return v.text();
     case engine::Type::Date: {
         int y, mo, d, h, mi, s;
@@ -187,6 +203,39 @@ std::string show(const engine::Value& v) {
     }
     }
     return "";
+}
+
+// The words of a line of SQL*Plus's own commands, upper case.
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) {
+        if (!w.empty() && w.back() == ';') w.pop_back();
+        if (!w.empty()) out.push_back(upper(w));
+    }
+    return out;
+}
+
+// SQL*Plus's commands that are no SQL: SET AUTOCOMMIT (other SET options
+// are taken and ignored), EXIT and QUIT.
+enum class Command { None, Done, Exit };
+Command command(engine::Connection& conn, const std::string& statement) {
+    std::vector<std::string> w = words(statement);
+    if (w.size() == 3 && w[0] == "SET" && (w[1] == "AUTOCOMMIT" || w[1] == "AUTO")) {
+        if (w[2] != "ON" && w[2] != "OFF") throw std::runtime_error("SP2-0265: autocommit must be set to ON or OFF");
+        conn.setAutoCommit(w[2] == "ON");
+        return Command::Done;
+    }
+    // SQL*Plus's display settings (LINESIZE, PAGESIZE, FEEDBACK...) mean
+    // nothing to this shell's output.
+    if (!w.empty() && w[0] == "SET" && sqlPlusCommand(statement)) return Command::Done;
+    if (!w.empty() && (w[0] == "EXIT" || w[0] == "QUIT")) {
+        if (w.size() > 1 && w.back() == "ROLLBACK") conn.rollback();
+        else conn.commit();
+        return Command::Exit;
+    }
+    return Command::None;
 }
 
 void run(engine::Connection& conn, const std::string& sql, const std::vector<Bind>& binds) {
@@ -261,7 +310,20 @@ int main(int argc, char** argv) {
         engine::Handle h = hasUser ? session.open({"SERVER NAME=" + db, "USER NAME=" + user, "PASSWORD=" + password})
                                    : session.openLocal(db);
         engine::Connection& conn = session.adopt(h);
-        for (const std::string& statement : splitStatements(input)) run(conn, statement, binds);
+        conn.setAutoCommit(false);
+        try {
+            for (const std::string& statement : splitStatements(input)) {
+                Command c = command(conn, statement);
+                if (c == Command::Exit) break;
+                if (c == Command::None) run(conn, statement, binds);
+            }
+            conn.commit();
+        } catch (...) {
+            std::cout.flush();
+            // What is not committed goes with the run; closing rolls it back.
+            session.close(h);
+            throw;
+        }
         std::cout.flush();
         session.close(h);
     } catch (const std::exception& e) {

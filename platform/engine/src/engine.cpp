@@ -46,7 +46,7 @@ std::string storedDate(DateTime d) {
 
 // An SQLite failure as Oracle would have reported it. Routines and runtime
 // functions already raise Oracle texts.
-Error databaseError(sqlite3* db, int rc) {
+Error databaseError(sqlite3* db, int rc, bool updating = false) {
     std::string msg = sqlite3_errmsg(db);
     auto at = msg.find("ORA-");
     if (at != std::string::npos && at + 9 <= msg.size()) {
@@ -60,17 +60,49 @@ Error databaseError(sqlite3* db, int rc) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
         return Error("ORA-00001: unique constraint violated (" + msg + ")", 1);
     case SQLITE_CONSTRAINT_NOTNULL: {
-        std::string what = msg.substr(msg.rfind(' ') + 1);
-        auto dot = what.rfind('.');
-        if (dot != std::string::npos) what = "\"" + what.substr(0, dot) + "\".\"" + what.substr(dot + 1) + "\"";
-        return Error("ORA-01400: cannot insert NULL into (" + what + ")", 1400);
+        // "SCHEMA.TABLE.COLUMN" as Oracle quotes it: ("SCHEMA"."TABLE"."COLUMN").
+        std::string what = msg.substr(msg.rfind(' ') + 1), quoted;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t dot = what.find('.', start);
+            quoted += (quoted.empty() ? "\"" : ".\"") + what.substr(start, dot - start) + "\"";
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        if (updating) return Error("ORA-01407: cannot update (" + quoted + ") to NULL", 1407);
+        return Error("ORA-01400: cannot insert NULL into (" + quoted + ")", 1400);
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         return Error("ORA-02291: integrity constraint violated - parent key not found", 2291);
     case SQLITE_CONSTRAINT_CHECK: return Error("ORA-02290: check constraint violated (" + msg + ")", 2290);
     default: break;
     }
+    // SQLite's own limits on what one statement holds, met only by
+    // statements far beyond any the suite sends.
+    if (msg.find("parser stack overflow") != std::string::npos || msg.find("Expression tree is too large") != std::string::npos ||
+        msg.find("too many terms in compound SELECT") != std::string::npos ||
+        msg.find("too many arguments on function") != std::string::npos ||
+        msg.find("at most 64 tables in a join") != std::string::npos ||
+        msg.find("too many FROM clause terms") != std::string::npos)
+        return Error("ORA-03095: expression level is too deep (" + msg + ")", 3095);
+    // Refusals SQLite finds in a translated statement, as Oracle words them.
+    static const std::pair<const char*, Error (*)()> kRefusals[] = {
+        {"misuse of aggregate", [] { return Error("ORA-00934: group function is not allowed here", 934); }},
+        {"term out of range", [] {
+             return Error("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
+         }},
+        {"misuse of window function", [] { return Error("ORA-30483: window  functions are not allowed here", 30483); }},
+        {"ambiguous column name", [] { return Error("ORA-00918: column ambiguously defined", 918); }},
+        {"no such column", [] { return Error("ORA-00904: invalid identifier", 904); }},
+        {"no such table", [] { return Error("ORA-00942: table or view does not exist", 942); }},
+        {"wrong number of arguments", [] { return Error("ORA-00909: invalid number of arguments", 909); }},
+    };
+    for (const auto& [text, error] : kRefusals)
+        if (msg.find(text) != std::string::npos) return error();
     switch (rc & 0xFF) {
+    case SQLITE_TOOBIG: return Error("ORA-01489: result of string concatenation is too long", 1489);
+    case SQLITE_MISMATCH:
+        return Error("ORA-01438: value larger than specified precision allowed for this column", 1438);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return Error("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired", 54);
@@ -83,6 +115,22 @@ Error databaseError(sqlite3* db, int rc) {
 }
 
 Error translated(const suitedb::sql::Error& e) { return Error(e.what(), e.code()); }
+
+// Runs `f`, turning whatever it throws into the engine's Oracle errors.
+template <class F>
+auto oracleErrors(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Error&) {
+        throw;
+    } catch (const suitedb::sql::Error& e) {
+        throw translated(e);
+    } catch (const std::bad_alloc&) {
+        throw Error("ORA-04030: out of process memory", 4030);
+    } catch (const std::exception& e) {
+        throw Error(std::string("ORA-00600: internal error code, arguments: [engine], [") + e.what() + "]", 600);
+    }
+}
 
 }  // namespace
 
@@ -117,8 +165,29 @@ DateTime DateTime::now() {
     return fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+Number Number::fromText(std::string_view text) {
+    std::optional<suitedb::Decimal> d;
+    try {
+        d = suitedb::Decimal::parse(text);
+    } catch (const suitedb::sql::Error& e) {
+        throw translated(e);
+    }
+    if (!d) throw Error("ORA-01722: invalid number", 1722);
+    Number n(d->toDouble());
+    if (suitedb::Decimal::fromDouble(n.m_approx).compare(*d) != 0) n.m_exact = d->toString();
+    return n;
+}
+
+std::string Number::text() const {
+    return m_exact.empty() ? suitedb::Decimal::fromDouble(m_approx).toString() : m_exact;
+}
+
 double Value::number() const {
-    if (auto p = std::get_if<double>(&m_v)) return *p;
+    if (auto p = std::get_if<Number>(&m_v)) return p->toDouble();
+    throw Error("value is not a number");
+}
+const Number& Value::exactNumber() const {
+    if (auto p = std::get_if<Number>(&m_v)) return *p;
     throw Error("value is not a number");
 }
 const std::string& Value::text() const {
@@ -144,14 +213,19 @@ struct Core {
     suitedb::SessionState state;
     std::unique_ptr<suitedb::sql::Translator> translator;
     bool open = false;
+    bool autoCommit = true;
+    bool pending = false;  // a transaction holds uncommitted changes
 
     void close() {
         if (server) {
+            pending = false;
             server::close(*server);
             server.reset();
             open = false;
         }
         if (!db) return;
+        if (pending) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        pending = false;
         translator.reset();
         sqlite3_close_v2(db);  // statements not yet finalized keep it until they are
         db = nullptr;
@@ -162,6 +236,35 @@ struct Core {
     void exec(const char* sql) {
         int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) throw databaseError(db, rc);
+    }
+
+    // Before a statement that may change data: without auto-commit, the
+    // changes join the open transaction.
+    void beginChanges() {
+        if (autoCommit || pending) return;
+        if (server) server::begin(*server);
+        else exec("BEGIN");
+        pending = true;
+    }
+    // SELECT ... FOR UPDATE in a transaction: the file's single writer is
+    // taken at once, so that no other connection reads the same rows to
+    // change them before this one commits.
+    void beginWriting() {
+        if (autoCommit || pending) return;
+        exec("BEGIN IMMEDIATE");
+        pending = true;
+    }
+    void commit() {
+        if (!pending) return;
+        if (server) server::commit(*server);
+        else exec("COMMIT");
+        pending = false;
+    }
+    void rollback() {
+        if (!pending) return;
+        pending = false;
+        if (server) server::rollback(*server);
+        else exec("ROLLBACK");
     }
 };
 
@@ -214,7 +317,7 @@ Session& Session::named(const std::string& name) {
 const std::string& Session::name() const { return d->name; }
 
 Handle Session::open(const std::vector<std::string>& parameters) {
-    std::string path, user, password;
+    std::string path, user, password, passthrough;
     for (const std::string& line : parameters) {
         // A parameter list may also arrive as one text of CR LF lines.
         std::size_t start = 0;
@@ -231,17 +334,45 @@ Handle Session::open(const std::vector<std::string>& parameters) {
             if (key == "SERVER NAME") path = trim(value);
             else if (key == "USER NAME") user = trim(value);
             else if (key == "PASSWORD") password = value;
+            else if (key == "SQLPASSTHRU MODE") passthrough = upper(trim(value));
         }
     }
     if (user.empty()) throw Error("ORA-01017: invalid username/password; logon denied", 1017);
-    return d->connect(*this, path, user, &password);
+    Handle h = d->connect(*this, path, user, &password);
+    if (passthrough == "SHARED NOAUTOCOMMIT" || passthrough == "NOT SHARED") adopt(h).setAutoCommit(false);
+    return h;
 }
 
 Handle Session::openLocal(const std::string& path) { return d->connect(*this, path, "SYS", nullptr); }
 
+namespace {
+
+// Whether `path` is an existing suite database, found without writing to it.
+bool isSuiteDatabase(const std::string& path) {
+    sqlite3* probe = nullptr;
+    bool suite = false;
+    if (sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(probe,
+                               "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name IN "
+                               "('SUITE.USERS', 'SUITE.ROLES', 'KORVA_FIS.EMPRESA')",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            suite = sqlite3_column_int(st, 0) == 3;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(probe);
+    return suite;
+}
+
+}  // namespace
+
 Handle SessionImpl::connect(Session& session, const std::string& path, const std::string& user,
                             const std::string* password) {
     if (path.empty()) throw Error("ORA-12162: TNS:net service name is incorrectly specified", 12162);
+    // A file that is not a suite database is left exactly as it was: it is
+    // looked at read-only first, and a missing file is never created.
+    if (!suitedb::server::isConnectionString(path) && !isSuiteDatabase(path)) throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     auto impl = std::make_unique<ConnectionImpl>();
     Core& core = *impl->core;
     if (suitedb::server::isConnectionString(path)) {
@@ -256,11 +387,14 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
     if (!core.server) try {
         sqlite3_busy_timeout(core.db, 10000);
         sqlite3_extended_result_codes(core.db, 1);
+        // No value grows past this: a runaway text or blob is refused.
+        sqlite3_limit(core.db, SQLITE_LIMIT_LENGTH, 64 << 20);
         core.exec("PRAGMA journal_mode=WAL");
         core.exec("PRAGMA case_sensitive_like=ON");
-        // Session tables hold the host's connection parameters: keep them
-        // in memory, never in a temporary file.
-        core.exec("PRAGMA temp_store=MEMORY");
+        // Large sorts spill to temporary files (private, deleted on open);
+        // the session tables, which hold the host's connection parameters,
+        // live in an in-memory database of their own (prepareConnection).
+        core.exec("PRAGMA temp_store=FILE");
         core.state.db = core.db;
         suitedb::runtime::registerRuntime(core.db, &core.state);
         if (password && !suitedb::checkLogin(core.db, user, *password))
@@ -316,6 +450,23 @@ Connection::~Connection() = default;
 Handle Connection::handle() const { return d->self; }
 Session& Connection::session() const { return *d->session; }
 const std::string& Connection::userName() const { return d->core->state.user; }
+
+void Connection::setAutoCommit(bool on) {
+    Core& c = *d->core;
+    if (!c.open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    if (on) c.commit();
+    c.autoCommit = on;
+}
+bool Connection::autoCommit() const { return d->core->autoCommit; }
+bool Connection::inTransaction() const { return d->core->pending; }
+void Connection::commit() {
+    if (!d->core->open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    d->core->commit();
+}
+void Connection::rollback() {
+    if (!d->core->open) throw Error("ORA-03114: not connected to ORACLE", 3114);
+    d->core->rollback();
+}
 
 // --- statements ---
 
@@ -381,12 +532,20 @@ public:
                 switch (v.type()) {
                 case Type::Null: rc = sqlite3_bind_null(s, i); break;
                 case Type::Number: {
-                    double n = v.number();
-                    if (!std::isfinite(n)) throw Error("ORA-01722: invalid number", 1722);
-                    if (n == std::floor(n) && std::fabs(n) < 9007199254740992.0)
-                        rc = sqlite3_bind_int64(s, i, static_cast<sqlite3_int64>(n));
-                    else
-                        rc = sqlite3_bind_double(s, i, n);
+                    const Number& n = v.exactNumber();
+                    if (!std::isfinite(n.toDouble())) throw Error("ORA-01722: invalid number", 1722);
+                    // Stored as the database stores numbers (decimal.h).
+                    suitedb::Decimal d = n.fitsDouble() ? suitedb::Decimal::fromDouble(n.toDouble())
+                                                        : *suitedb::Decimal::parse(n.text());
+                    switch (d.storage()) {
+                    case suitedb::Decimal::Storage::Integer: rc = sqlite3_bind_int64(s, i, *d.toInt64()); break;
+                    case suitedb::Decimal::Storage::Real: rc = sqlite3_bind_double(s, i, d.toDouble()); break;
+                    case suitedb::Decimal::Storage::Blob: {
+                        std::string b = d.blob();
+                        rc = sqlite3_bind_blob(s, i, b.data(), int(b.size()), SQLITE_TRANSIENT);
+                        break;
+                    }
+                    }
                     break;
                 }
                 case Type::Text:
@@ -420,17 +579,25 @@ public:
         int t = sqlite3_column_type(s, i);
         if (t == SQLITE_NULL) return Value();
         switch (type) {
-        case Type::Number:
-            if (t == SQLITE_INTEGER) return Value(double(sqlite3_column_int64(s, i)));
+        case Type::Number: {
+            if (t == SQLITE_INTEGER) {
+                std::int64_t v = sqlite3_column_int64(s, i);
+                if (v >= -(std::int64_t(1) << 53) && v <= (std::int64_t(1) << 53)) return Value(double(v));
+                return Value(Number::fromText(std::to_string(v)));
+            }
             if (t == SQLITE_FLOAT) return Value(sqlite3_column_double(s, i));
+            std::optional<suitedb::Decimal> d;
             if (t == SQLITE_TEXT) {
                 std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-                auto d = suitedb::runtime::textToNumber(text, core->state.decimalSeparator);
+                d = suitedb::runtime::textToNumber(text, core->state.decimalSeparator);
                 if (!d) d = suitedb::Decimal::parse(text);
                 if (!d) throw Error("ORA-01722: invalid number", 1722);
-                return Value(d->toDouble());
+            } else {
+                d = suitedb::Decimal::fromBlob(sqlite3_column_blob(s, i), std::size_t(sqlite3_column_bytes(s, i)));
+                if (!d) throw Error("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", 932);
             }
-            throw Error("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", 932);
+            return Value(Number::fromText(d->toString()));
+        }
         case Type::Date: {
             std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
             auto d = suitedb::runtime::parseStored(text);
@@ -458,11 +625,7 @@ public:
             if (!bound[i]) throw Error("ORA-01008: not all variables bound", 1008);
         std::vector<suitedb::Kind> kinds;
         for (const Value& v : values) kinds.push_back(kindOf(v));
-        try {
-            translation = c.translator->translate(sql, kinds);
-        } catch (const suitedb::sql::Error& e) {
-            throw translated(e);
-        }
+        translation = oracleErrors([&] { return c.translator->translate(sql, kinds); });
         setColumns();
         if (preparedFor != translation.get()) {
             finalize();
@@ -494,6 +657,7 @@ public:
 
         switch (translation->type) {
         case Translation::Type::Query:
+            if (translation->locksRows) c.beginWriting();
             bindAll(prepared[0], sysdate);
             active = true;
             return;
@@ -501,14 +665,20 @@ public:
             if (!suitedb::checkRolePassword(c.db, translation->role, translation->rolePassword))
                 throw Error("ORA-01979: missing or invalid password for role '" + translation->role + "'", 1979);
             return;
+        case Translation::Type::Commit: c.commit(); return;
+        case Translation::Type::Rollback: c.rollback(); return;
         case Translation::Type::Dml:
-        case Translation::Type::Block: run(c, sysdate); return;
+        case Translation::Type::Block:
+            run(c, sysdate);
+            if (translation->commitAfter) c.commit();
+            return;
         }
     }
 
     // DML and blocks apply whole or not at all.
     void run(Core& c, const std::string& sysdate) {
         if (prepared.empty()) return;
+        c.beginChanges();
         c.exec("SAVEPOINT engine_statement");
         try {
             for (sqlite3_stmt* s : prepared) {
@@ -517,7 +687,7 @@ public:
                 while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 }
                 if (rc != SQLITE_DONE) {
-                    Error e = databaseError(c.db, rc);
+                    Error e = databaseError(c.db, rc, std::string_view(sqlite3_sql(s)).substr(0, 7) == "UPDATE ");
                     sqlite3_reset(s);
                     throw e;
                 }
@@ -569,11 +739,7 @@ Statement::Statement(Connection& connection, std::string_view sql) : d(std::make
         d->columns = d->cursor->columns();
         return;
     }
-    try {
-        d->translation = c.translator->translate(sql);
-    } catch (const suitedb::sql::Error& e) {
-        throw translated(e);
-    }
+    d->translation = oracleErrors([&] { return c.translator->translate(sql); });
     d->names = d->translation->paramNames;
     d->values.assign(d->names.size(), Value());
     d->bound.assign(d->names.size(), false);
@@ -602,16 +768,20 @@ void Statement::clearBindings() {
 
 void Statement::execute() {
     if (d->cursor) {
-        d->live();
+        Core& c = d->live();
         for (std::size_t i = 0; i < d->bound.size(); ++i)
             if (!d->bound[i]) throw Error("ORA-01008: not all variables bound", 1008);
         d->row.clear();
+        // Without auto-commit every statement, queries included, joins the
+        // transaction: its reads and its row locks last until COMMIT.
+        c.beginChanges();
         d->cursor->execute(d->values);
+        c.pending = server::inTransaction(*c.server);
         d->columns = d->cursor->columns();
         d->executed = true;
         return;
     }
-    d->execute();
+    oracleErrors([&] { d->execute(); });
 }
 bool Statement::isQuery() const {
     if (d->cursor) return d->cursor->isQuery();
@@ -629,7 +799,7 @@ bool Statement::next() {
         if (!d->executed) throw Error("statement not executed");
         return d->cursor->next(d->row);
     }
-    return d->next();
+    return oracleErrors([&] { return d->next(); });
 }
 
 const Value& Statement::value(int index) const {

@@ -1,7 +1,8 @@
 #include "server.h"
 
 #include "suitedb/decimal.h"
-#include "suitedb/sql/pg.h"
+#include "suitedb/sql/postgres.h"
+#include "suitedb/sql/translator.h"
 
 #include <libpq-fe.h>
 
@@ -14,7 +15,7 @@ namespace engine::server {
 
 namespace {
 
-namespace pg = suitedb::sql::pg;
+namespace sql = suitedb::sql;
 
 constexpr unsigned kTextOid = 25;
 
@@ -47,6 +48,8 @@ Error oracleError(const PGresult* r, PGconn* c) {
     }
     const std::string state = r ? field(r, PG_DIAG_SQLSTATE) : "";
     auto named = [&](int what) { return upper(field(r, what)); };
+    if (state == "21000")
+        return Error("ORA-01427: single-row subquery returns more than one row", 1427);
     if (state == "23505")
         return Error("ORA-00001: unique constraint (" + named(PG_DIAG_SCHEMA_NAME) + "." +
                          named(PG_DIAG_CONSTRAINT_NAME) + ") violated", 1);
@@ -96,12 +99,13 @@ Error oracleError(const PGresult* r, PGconn* c) {
 
 }  // namespace
 
-class Link : public pg::Catalog {
+class Link : public sql::Catalog {
 public:
     PGconn* conn = nullptr;
     std::string user;
-    mutable std::map<std::string, std::unique_ptr<pg::Table>> tables;  // null: none
-    std::map<std::string, std::shared_ptr<const pg::Translation>> translations;
+    bool pending = false;  // an explicit transaction is open
+    mutable std::map<std::string, std::unique_ptr<sql::CatalogTable>> tables;  // null: none
+    std::map<std::string, std::shared_ptr<const sql::Translation>> translations;
 
     ~Link() override {
         if (conn) PQfinish(conn);
@@ -109,6 +113,7 @@ public:
 
     PGresult* run(const std::string& sql, const std::vector<const char*>& values) {
         if (!conn) throw Error("ORA-03114: not connected to ORACLE", 3114);
+        // Sent as text: each statement casts its binds to the type they hold.
         std::vector<unsigned> types(values.size(), kTextOid);
         PGresult* r = PQexecParams(conn, sql.c_str(), int(values.size()), types.data(), values.data(), nullptr,
                                    nullptr, 0);
@@ -123,35 +128,54 @@ public:
 
     void exec(const std::string& sql) { PQclear(run(sql, {})); }
 
-    const pg::Table* find(const std::string& oracleName) const override {
+    const sql::CatalogTable* find(const std::string& oracleName) const override {
         auto it = tables.find(oracleName);
         if (it != tables.end()) return it->second.get();
         auto dot = oracleName.find('.');
+        std::unique_ptr<sql::CatalogTable> t;
+        if (dot == std::string::npos) {
+            tables[oracleName] = nullptr;
+            return nullptr;
+        }
         std::string schema = lower(oracleName.substr(0, dot)), name = lower(oracleName.substr(dot + 1));
         // The session's own tables are temporary tables of the connection.
-        const bool session = oracleName == "KORVA.KORVA_SESSION" || oracleName == "KORVA.CLAUSULA_IN" ||
-                             oracleName == "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO";
-        const std::string sql =
-            session ? "select column_name, data_type from information_schema.columns"
-                      " where table_schema = (select nspname::text from pg_namespace where oid = pg_my_temp_schema())"
-                      " and table_name = $2 and $1 is not null order by ordinal_position"
-                    : "select column_name, data_type from information_schema.columns"
-                      " where table_schema = $1 and table_name = $2 order by ordinal_position";
-        PGresult* r = const_cast<Link*>(this)->run(sql, {schema.c_str(), name.c_str()});
-        std::unique_ptr<pg::Table> t;
+        const bool session = suitedb::sql::postgres::isSessionTable(oracleName);
+        const std::string query =
+            std::string("select column_name, data_type, character_maximum_length, numeric_precision,"
+                        " numeric_scale, is_nullable from information_schema.columns where table_schema = ") +
+            (session ? "(select nspname::text from pg_namespace where oid = pg_my_temp_schema()) and $1 is not null"
+                     : "$1") +
+            " and table_name = $2 order by ordinal_position";
+        PGresult* r = const_cast<Link*>(this)->run(query, {schema.c_str(), name.c_str()});
         if (PQntuples(r) > 0) {
-            t = std::make_unique<pg::Table>();
-            t->sqlName = (session ? std::string("pg_temp") : schema) + "." + name;
+            t = std::make_unique<sql::CatalogTable>();
+            t->name = oracleName;
             for (int i = 0; i < PQntuples(r); ++i) {
                 std::string type = PQgetvalue(r, i, 1);
-                suitedb::Kind kind = suitedb::Kind::Text;
-                if (type == "numeric" || type == "integer" || type == "bigint" || type == "smallint")
-                    kind = suitedb::Kind::Number;
-                else if (type.rfind("timestamp", 0) == 0 || type == "date")
-                    kind = suitedb::Kind::Date;
-                else if (type == "bytea")
-                    kind = suitedb::Kind::Binary;
-                t->columns.push_back({upper(PQgetvalue(r, i, 0)), kind});
+                auto number = [&](int col) { return PQgetisnull(r, i, col) ? -1 : std::atoi(PQgetvalue(r, i, col)); };
+                sql::CatalogColumn c;
+                c.name = upper(PQgetvalue(r, i, 0));
+                c.notNull = std::string(PQgetvalue(r, i, 5)) == "NO";
+                if (type == "numeric") {
+                    c.type = suitedb::Kind::Number;
+                    c.precision = number(3);
+                    c.scale = number(4);
+                    c.integral = c.precision > 0 && c.scale == 0;
+                } else if (type == "integer" || type == "bigint" || type == "smallint") {
+                    c.type = suitedb::Kind::Number;
+                    c.integral = true;
+                    c.precision = 18;
+                    c.scale = 0;
+                } else if (type.rfind("timestamp", 0) == 0 || type == "date") {
+                    c.type = suitedb::Kind::Date;
+                } else if (type == "bytea") {
+                    c.type = suitedb::Kind::Binary;
+                } else {
+                    c.type = suitedb::Kind::Text;
+                    c.length = std::max(0, number(2));
+                    c.fixed = type == "character";
+                }
+                t->columns.push_back(std::move(c));
             }
         }
         PQclear(r);
@@ -160,15 +184,20 @@ public:
         return p;
     }
 
-    std::shared_ptr<const pg::Translation> translate(std::string_view sql,
-                                                     const std::vector<std::optional<suitedb::Kind>>& types) {
-        std::string key(sql);
+    // The server checks every right itself (grants, row-level security).
+    bool mayWrite(const sql::CatalogTable&) const override { return true; }
+
+    std::shared_ptr<const sql::Translation> translate(std::string_view text, const std::vector<suitedb::Kind>& types) {
+        std::string key(text);
         key += '\x01';
-        for (const auto& t : types) key += t ? char('0' + int(*t)) : 'n';
+        for (const auto& t : types) key += char('0' + int(t));
         auto it = translations.find(key);
         if (it != translations.end()) return it->second;
         try {
-            auto t = std::make_shared<const pg::Translation>(pg::translate(sql, *this, types));
+            auto t = std::make_shared<const sql::Translation>(
+                sql::translate(text, *this, types, sql::Target::PostgreSQL));
+            if (t->type == sql::Translation::Type::SetRole) return t;  // never keep a password
+            if (translations.size() >= 512) translations.clear();
             translations.emplace(key, t);
             return t;
         } catch (const suitedb::sql::Error& e) {
@@ -212,6 +241,27 @@ std::shared_ptr<Link> connect(const std::string& conninfo, const std::string& us
 }
 
 const std::string& userOf(const Link& link) { return link.user; }
+
+void begin(Link& link) {
+    if (link.pending) return;
+    link.exec("begin");
+    link.pending = true;
+}
+namespace {
+void commitNow(Link& link) {
+    link.exec("commit");
+    link.pending = false;
+}
+}  // namespace
+void commit(Link& link) {
+    if (link.pending) commitNow(link);
+}
+void rollback(Link& link) {
+    if (!link.pending) return;
+    link.pending = false;
+    link.exec("rollback");
+}
+bool inTransaction(const Link& link) { return link.pending; }
 
 void close(Link& link) {
     if (link.conn) PQfinish(link.conn);
@@ -271,13 +321,14 @@ public:
     ~ServerCursor() override { clear(); }
 
     const std::vector<std::string>& parameterNames() const override { return m_translation->paramNames; }
-    bool isQuery() const override { return m_translation->type == pg::Translation::Type::Query; }
+    bool isQuery() const override { return m_translation->type == sql::Translation::Type::Query; }
     const std::vector<Column>& columns() const override { return m_columns; }
     long long rowsAffected() const override { return m_affected; }
 
     void execute(const std::vector<Value>& values) override {
         clear();
-        std::vector<std::optional<suitedb::Kind>> types;
+        // A null takes the type of text, as the embedded database's binds do.
+        std::vector<suitedb::Kind> types;
         std::vector<std::optional<std::string>> texts;
         for (const Value& v : values) {
             switch (v.type()) {
@@ -290,7 +341,7 @@ public:
             }
             case Type::Text:
                 // Oracle's '' is null.
-                types.push_back(v.text().empty() ? std::nullopt : std::optional(suitedb::Kind::Text));
+                types.push_back(suitedb::Kind::Text);
                 texts.push_back(v.text().empty() ? std::nullopt : std::optional(v.text()));
                 break;
             case Type::Date:
@@ -301,12 +352,12 @@ public:
                 static const char hex[] = "0123456789abcdef";
                 std::string t = "\\x";
                 for (unsigned char b : v.blob()) t += hex[b >> 4], t += hex[b & 15];
-                types.push_back(v.blob().empty() ? std::nullopt : std::optional(suitedb::Kind::Binary));
+                types.push_back(v.blob().empty() ? suitedb::Kind::Text : suitedb::Kind::Binary);
                 texts.push_back(v.blob().empty() ? std::nullopt : std::optional(t));
                 break;
             }
             case Type::Null:
-                types.push_back(std::nullopt);
+                types.push_back(suitedb::Kind::Text);
                 texts.push_back(std::nullopt);
                 break;
             }
@@ -316,35 +367,54 @@ public:
         std::vector<const char*> params;
         for (const auto& t : texts) params.push_back(t ? t->c_str() : nullptr);
         m_affected = 0;
+        using T = sql::Translation::Type;
         switch (m_translation->type) {
-        case pg::Translation::Type::Nothing: return;
-        case pg::Translation::Type::SetRole: {
-            PQclear(m_link->run(m_translation->steps[0], {m_translation->role.c_str(),
-                                                          m_translation->rolePassword.c_str()}));
+        case T::SetRole:
+            // The server checks the password against its verifier.
+            PQclear(m_link->run("select korva.habilitar_papel($1, $2)",
+                                {m_translation->role.c_str(), m_translation->rolePassword.c_str()}));
+            return;
+        case T::Commit: commit(*m_link); return;
+        case T::Rollback: rollback(*m_link); return;
+        case T::Query:
+        case T::Dml: {
+            if (m_translation->steps.empty()) return;
+            // In a transaction a failed statement undoes only itself, as in
+            // Oracle; the server would otherwise refuse all until ROLLBACK.
+            const bool guarded = m_link->pending;
+            if (guarded) m_link->exec("savepoint ora$stmt");
+            PGresult* r = nullptr;
+            try {
+                r = m_link->run(m_translation->steps[0], params);
+            } catch (...) {
+                if (guarded && m_link->conn) PQclear(PQexec(m_link->conn, "rollback to savepoint ora$stmt"));
+                throw;
+            }
+            if (guarded) m_link->exec("release savepoint ora$stmt");
+            if (m_translation->type == T::Query) {
+                m_result = r;
+                m_row = 0;
+            } else {
+                m_affected = std::atoll(PQcmdTuples(r));
+                PQclear(r);
+            }
             return;
         }
-        case pg::Translation::Type::Query:
-            m_result = m_link->run(m_translation->steps[0], params);
-            m_row = 0;
-            return;
-        case pg::Translation::Type::Dml: {
-            PGresult* r = m_link->run(m_translation->steps[0], params);
-            m_affected = std::atoll(PQcmdTuples(r));
-            PQclear(r);
-            return;
-        }
-        case pg::Translation::Type::Block: {
-            // A block applies whole or not at all.
-            m_link->exec("begin");
+        case T::Block: {
+            // A block applies whole or not at all: its own transaction, or a
+            // savepoint of the one open.
+            const bool nested = m_link->pending;
+            m_link->exec(nested ? "savepoint ora$block" : "begin");
             try {
                 for (const auto& step : m_translation->steps) {
                     PGresult* r = m_link->run(step, params);
-                    if (step.rfind("select ", 0) != 0) m_affected += std::atoll(PQcmdTuples(r));
+                    if (step.rfind("SELECT ", 0) != 0) m_affected += std::atoll(PQcmdTuples(r));
                     PQclear(r);
                 }
-                m_link->exec("commit");
+                if (nested && !m_translation->commitAfter) m_link->exec("release savepoint ora$block");
+                else commitNow(*m_link);
             } catch (...) {
-                if (m_link->conn) PQclear(PQexec(m_link->conn, "rollback"));
+                if (m_link->conn) PQclear(PQexec(m_link->conn, nested ? "rollback to savepoint ora$block" : "rollback"));
                 throw;
             }
             return;
@@ -378,7 +448,7 @@ private:
 
     std::shared_ptr<Link> m_link;
     std::string m_sql;
-    std::shared_ptr<const pg::Translation> m_translation;
+    std::shared_ptr<const sql::Translation> m_translation;
     std::vector<Column> m_columns;
     PGresult* m_result = nullptr;
     int m_row = 0;

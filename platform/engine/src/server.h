@@ -2,7 +2,7 @@
 // through libpq. A connection whose SERVER NAME is a connection string
 // (suitedb::server::isConnectionString) lives here; engine.cpp hands its
 // statements over. Statements are written for the server by the generator of
-// suitedb/sql/pg; errors come back with Oracle's texts.
+// suitedb/sql/postgres; errors come back with Oracle's texts.
 #pragma once
 
 #include "engine/engine.h"
@@ -21,6 +21,13 @@ class Link;
 std::shared_ptr<Link> connect(const std::string& conninfo, const std::string& user, const std::string* password);
 const std::string& userOf(const Link& link);  // as USER reports it
 void close(Link& link);
+
+// Explicit transactions: begin opens one (nothing when one is open); commit
+// and rollback end the one open. Without one each statement commits alone.
+void begin(Link& link);
+void commit(Link& link);
+void rollback(Link& link);
+bool inTransaction(const Link& link);
 
 class Cursor {
 public:

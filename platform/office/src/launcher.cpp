@@ -49,6 +49,21 @@ QString fileUrl(const QString& path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
+bool hasSpreadsheetProgram() {
+    for (const char* name : {"localc", "gnumeric", "soffice", "libreoffice"})
+        if (!QStandardPaths::findExecutable(name).isEmpty()) return true;
+    const QString mime = QStandardPaths::findExecutable("xdg-mime");
+    if (mime.isEmpty()) return false;
+    QProcess query;
+    query.start(mime, {"query", "default", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"});
+    if (!query.waitForFinished(kDesktopWaitMs)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool openWorkbook(const QString& path) {
     // Absolute, so that no program reads a name beginning with "-" as an option.
     const QString file = QFileInfo(path).absoluteFilePath();

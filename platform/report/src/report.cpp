@@ -1,5 +1,8 @@
 #include "report/report.h"
 
+#include "pdf_fonts.h"
+
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -309,7 +312,10 @@ void Report::toPdf() {
     QSaveFile file(m_textFileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
-    QPdfWriter writer(&file);
+    // Made in memory first: the fonts' names are completed before it is written.
+    QBuffer made;
+    made.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&made);
     constexpr int kPdfDpi = 1200;
     writer.setResolution(kPdfDpi);
     writer.setTitle(m_documentName);
@@ -324,7 +330,9 @@ void Report::toPdf() {
         if (i > 0) writer.newPage();
         renderPage(m_pages[i], painter, kPdfDpi / kMmPerInch);
     }
-    if (!painter.end() || !file.commit())
+    if (!painter.end()) throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    const QByteArray pdf = tagFontSubsets(made.data());
+    if (file.write(pdf) != pdf.size() || !file.commit())
         throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
 }
 

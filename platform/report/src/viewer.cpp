@@ -1,7 +1,9 @@
 #include "report/viewer.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace report {
@@ -132,6 +134,34 @@ void Viewer::updateLayout() {
 void Viewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateLayout();
+}
+
+void Viewer::wheelEvent(QWheelEvent* event) {
+    const QPoint turn = event->angleDelta();
+    if (event->modifiers() != Qt::NoModifier || turn.y() == 0 || std::abs(turn.x()) > std::abs(turn.y()) ||
+        m_page == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // 120 eighths of a degree are one notch, which scrolls the platform's
+    // number of lines; fine-grained wheels send parts of a notch.
+    m_wheelRest += turn.y();
+    const int notches = m_wheelRest / 120;
+    if (notches == 0) return;
+    m_wheelRest -= notches * 120;
+    QScrollBar* bar = verticalScrollBar();
+    const int distance = -notches * QApplication::wheelScrollLines() * bar->singleStep();
+    const int target = bar->value() + distance;
+    if (target > bar->maximum() && bar->value() == bar->maximum() && m_page < pageCount()) {
+        nextPage();
+        bar->setValue(0);
+    } else if (target < 0 && bar->value() == 0 && m_page > 1) {
+        priorPage();
+        bar->setValue(bar->maximum());
+    } else {
+        bar->setValue(target);
+    }
 }
 
 void Viewer::paintEvent(QPaintEvent*) {

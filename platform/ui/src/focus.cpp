@@ -91,6 +91,9 @@ void focusNextControl(QWidget* form) {
     if (!start) start = form;
     for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
         if (takesTabFocus(w, form)) {
+            // Qt shows the focus frame only after a focus change by Tab;
+            // a move by Enter is one as well.
+            form->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             w->setFocus(Qt::TabFocusReason);
             return;
         }

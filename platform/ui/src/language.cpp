@@ -1,7 +1,13 @@
 #include "ui/language.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 namespace ui {
 
@@ -22,6 +28,12 @@ QString TranslationTable::text(const QString& key, int language) const {
     return QString();
 }
 
+QStringList TranslationTable::keys() const {
+    QStringList out;
+    for (const Item& item : m_items) out << item.key;
+    return out;
+}
+
 LanguageDispatcher::LanguageDispatcher() = default;
 LanguageDispatcher::~LanguageDispatcher() = default;
 
@@ -36,6 +48,54 @@ void LanguageDispatcher::attach(TranslationTable* table) {
 }
 
 void LanguageDispatcher::detach(TranslationTable* table) { m_tables.removeAll(table); }
+
+PlatformTexts::PlatformTexts() {
+    m_table.add("QtLocale", "pt_BR", "es", "en", [this](const QString& locale) { install(locale); });
+}
+
+PlatformTexts::~PlatformTexts() { install(QString()); }
+
+void PlatformTexts::install(const QString& locale) {
+    if (locale == m_locale) return;
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    m_locale = locale;
+    if (locale.isEmpty()) {
+        if (m_hostLocale) QLocale::setDefault(*m_hostLocale);
+        m_hostLocale.reset();
+        return;
+    }
+    if (!m_hostLocale) m_hostLocale = std::make_unique<QLocale>();
+    QLocale::setDefault(QLocale(locale));
+    if (locale == "en") return;
+    auto translator = std::make_unique<QTranslator>();
+    // "qt" is the catalogue of all of Qt's modules (qtbase and the rest).
+    if (!translator->load(QLocale(locale), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    if (!QCoreApplication::installTranslator(translator.get())) return;
+    m_translator = std::move(translator);
+}
+
+namespace {
+
+// Qt 6 asks for these under a context of its own that its catalogues do not
+// carry yet; the file dialog's context has the same words.
+class FileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
+        if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
+        return QFileIconProvider::type(info);
+    }
+};
+
+}  // namespace
+
+void translateFileTypes(QFileDialog* dialog) {
+    static FileTypes types;
+    dialog->setIconProvider(&types);
+}
 
 bool Localizer::loadFromFile(const QString& path) {
     QFile file(path);

@@ -1,8 +1,12 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace ui {
 
@@ -57,6 +61,21 @@ QMessageBox::ButtonRole roleOf(Button b) {
     }
 }
 
+}  // namespace
+
+int captionWidth(const QString& caption) {
+    // The window manager's title font is not known here: a bold face of at
+    // least 11 points covers the usual ones. The extra room is for the
+    // window's icon and its buttons, which share the title bar.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0) font.setPointSizeF(std::max<qreal>(font.pointSizeF(), 11));
+    constexpr int kTitleBarExtras = 150;
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarExtras;
+}
+
+namespace {
+
 Button run(const QString& text, const QString& caption, Icon icon, std::initializer_list<Button> buttons) {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName("MessageBox");
@@ -80,6 +99,11 @@ Button run(const QString& text, const QString& caption, Icon icon, std::initiali
     for (Button preferred : {Button::Cancel, Button::No, Button::OK})
         for (auto& [pb, b] : made)
             if (b == preferred && !box.escapeButton()) box.setEscapeButton(pb);
+    // A box sizes itself by its text and buttons only; a long caption would
+    // be cut in its title bar. (Set last: setting the icon lays the box out anew.)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     for (auto& [pb, b] : made)
         if (box.clickedButton() == pb) return b;

@@ -31,7 +31,46 @@ void checkAddress(int row, int column) {
         throw Error(QString("A célula (linha %1, coluna %2) está fora da planilha.").arg(row + 1).arg(column + 1));
 }
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The reasons a user meets, in the module's language; the C library's own
+// text for the rest.
+QString systemError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("a pasta não existe");
+    case EACCES:
+    case EPERM: return QStringLiteral("sem permissão de gravação");
+    case EROFS: return QStringLiteral("o disco é somente para leitura");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("o arquivo está em uso");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("não há espaço no disco");
+    case EISDIR: return QStringLiteral("é uma pasta");
+    case ENAMETOOLONG: return QStringLiteral("o nome é longo demais");
+    case EIO: return QStringLiteral("erro de leitura ou gravação no disco");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+Error::Cause causeOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return Error::Cause::FolderMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return Error::Cause::NoPermission;
+    case EBUSY:
+    case ETXTBSY: return Error::Cause::InUse;
+    default: return Error::Cause::Other;
+    }
+}
+
+// An office program that opens a file leaves a lock file beside it
+// (".~lock.NAME#"); nothing else on this system stops a file held open from
+// being replaced under the program, which would later save its old copy
+// over the new one.
+bool heldOpenByOfficeProgram(const QFileInfo& target) {
+    return QFileInfo::exists(target.absolutePath() + "/.~lock." + target.fileName() + "#");
+}
 
 }  // namespace
 
@@ -167,8 +206,13 @@ void Workbook::save(const QString& path) const {
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
-    if (exists && S_ISREG(existing.st_mode) && ::access(targetName.constData(), W_OK) != 0)
-        throw Error(QString("O arquivo \"%1\" não pode ser gravado: %2.").arg(path, systemError(errno)));
+    if (exists && S_ISREG(existing.st_mode) && ::access(targetName.constData(), W_OK) != 0) {
+        const int error = errno;
+        throw Error(QString("O arquivo \"%1\" não pode ser gravado: %2.").arg(path, systemError(error)),
+                    causeOf(error), path);
+    }
+    if (heldOpenByOfficeProgram(target))
+        throw Error(QString("O arquivo \"%1\" está aberto em outro programa.").arg(path), Error::Cause::InUse, path);
 
     // A new file beside the target; rename() then replaces the target in one step.
     QByteArray tempName;
@@ -179,8 +223,12 @@ void Workbook::save(const QString& path) const {
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0)
-        throw Error(QString("Não foi possível criar um arquivo na pasta de \"%1\": %2.").arg(path, systemError(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        const Error::Cause cause = causeOf(error);
+        throw Error(QString("Não foi possível criar um arquivo na pasta de \"%1\": %2.").arg(path, systemError(error)),
+                    cause, cause == Error::Cause::InUse ? path : target.absolutePath());
+    }
     // A replaced file keeps its permissions, as when it is written in place.
     if (exists && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
@@ -188,8 +236,11 @@ void Workbook::save(const QString& path) const {
     try {
         writeTo(QFile::decodeName(tempName));
         verify(QFile::decodeName(tempName));
-        if (::rename(tempName.constData(), targetName.constData()) != 0)
-            throw Error(QString("Não foi possível gravar \"%1\": %2.").arg(path, systemError(errno)));
+        if (::rename(tempName.constData(), targetName.constData()) != 0) {
+            const int error = errno;
+            throw Error(QString("Não foi possível gravar \"%1\": %2.").arg(path, systemError(error)), causeOf(error),
+                        path);
+        }
     } catch (...) {
         ::unlink(tempName.constData());
         throw;

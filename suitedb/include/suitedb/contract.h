@@ -4,14 +4,17 @@
 // Storage in the SQLite file:
 // - An Oracle table SCHEMA.NAME is the SQLite table "SCHEMA.NAME" (one quoted
 //   identifier holding the dot), upper case. Tables private to a database
-//   session live in the temp schema of each SQLite connection under the same
-//   kind of name ("KORVA.KORVA_SESSION", "KORVA.CLAUSULA_IN",
-//   "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"); views likewise.
+//   session live in an in-memory database "session" attached to each SQLite
+//   connection, under the same kind of name ("KORVA.KORVA_SESSION",
+//   "KORVA.CLAUSULA_IN", "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), so
+//   that they never reach a file; views over the permanent tables live in
+//   temp. A logged-in user reaches only tables named SCHEMA.NAME.
 // - Column names are upper case. Declared types are Oracle's: NUMBER,
 //   NUMBER(p,s), INTEGER, VARCHAR2(n), CHAR(n), DATE, BLOB. The translator
 //   reads them from the SQLite catalog to know each column's type.
-// - NUMBER values are SQLite integers when integral, else doubles (read as
-//   their shortest decimal form, see decimal.h). DATE values are text
+// - NUMBER values are exact (decimal.h): SQLite integers when integral
+//   within 64 bits, else doubles read as their shortest decimal form, else
+//   tagged blobs for the values no double holds. DATE values are text
 //   'YYYY-MM-DD HH:MM:SS'. Text is never stored as '' (Oracle's '' is null).
 // - Routines are SQLite functions registered on every connection; their
 //   arguments and results use the same representation.

@@ -29,6 +29,13 @@ begin
         using errcode = case code when 1722 then '22P02' when 1476 then '22012' else 'P0001' end;
 end $$;
 
+-- The same error where an expression needs a value (CASE branches): it never returns.
+create function ora.fail(code int, message text) returns int language plpgsql as $$
+begin
+    perform ora.raise(code, message);
+    return null;
+end $$;
+
 -- --- numbers ---
 
 -- Text to number as Oracle converts it implicitly: blanks around, a sign,

@@ -36,11 +36,39 @@ struct DateTime {
 
 using Blob = std::vector<unsigned char>;
 
+// A number as the database holds it: exact, as Oracle's NUMBER (up to 40
+// significant digits, magnitudes from 1e-130 to below 1e126). It reads as
+// the nearest double for callers that want one, and as its exact decimal
+// text for those that need every digit.
+class Number {
+public:
+    Number() = default;
+    Number(double v) : m_approx(v) {}  // exactly the shortest decimal form of v
+    // From plain or scientific decimal text ("-12.5", "1E+40", "." as
+    // separator); throws Error (ORA-01722) for anything else and ORA-01426
+    // beyond the range.
+    static Number fromText(std::string_view text);
+
+    double toDouble() const { return m_approx; }
+    // Plain notation, "." as separator, no exponent: "-12.5", "0.001",
+    // "100000000000000000000000000000000000001".
+    std::string text() const;
+    // Whether the double holds the value exactly (its shortest form).
+    bool fitsDouble() const { return m_exact.empty(); }
+
+    bool operator==(const Number&) const = default;
+
+private:
+    double m_approx = 0;
+    std::string m_exact;  // plain text when the double does not hold the value
+};
+
 class Value {
 public:
     Value() = default;  // null
-    Value(double number) : m_v(number) {}
-    Value(int number) : m_v(double(number)) {}
+    Value(double number) : m_v(Number(number)) {}
+    Value(int number) : m_v(Number(double(number))) {}
+    Value(Number number) : m_v(std::move(number)) {}
     Value(std::string text) : m_v(std::move(text)) {}
     Value(const char* text) : m_v(std::string(text)) {}
     Value(DateTime date) : m_v(date) {}
@@ -49,7 +77,8 @@ public:
     Type type() const { return Type(m_v.index()); }
     bool isNull() const { return m_v.index() == 0; }
     // Accessors of the stored alternative; a wrong type throws engine::Error.
-    double number() const;
+    double number() const;  // the nearest double
+    const Number& exactNumber() const;
     const std::string& text() const;
     DateTime date() const;
     const Blob& blob() const;
@@ -57,7 +86,7 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
-    std::variant<std::monostate, double, std::string, DateTime, Blob> m_v;
+    std::variant<std::monostate, Number, std::string, DateTime, Blob> m_v;
 };
 
 struct Column {
@@ -91,7 +120,9 @@ public:
     const std::string& name() const;
 
     // Opens a connection from NAME=VALUE lines: SERVER NAME (the database
-    // file), USER NAME, PASSWORD; other lines are accepted and ignored. Throws
+    // file), USER NAME, PASSWORD, and SQLPASSTHRU MODE (SHARED AUTOCOMMIT, the
+    // default: each statement commits; SHARED NOAUTOCOMMIT or NOT SHARED:
+    // changes wait for a commit); other lines are accepted and ignored. Throws
     // Error (ORA-01017 on a wrong login). The caller owns the handle. The
     // user's statements do not see the SUITE schema (ORA-00942) and may not
     // write KORVA.USUARIO_EMPRESA (ORA-01031).
@@ -124,6 +155,18 @@ public:
     Session& session() const;
     const std::string& userName() const;  // upper case, as USER reports it
 
+    // Transactions. In auto-commit mode (the default) every statement
+    // commits on its own, whole or not at all. Without it, changes stay
+    // pending until commit() or rollback(), or the statements COMMIT and
+    // ROLLBACK; a statement that fails undoes only itself, and closing the
+    // connection rolls back what is pending. Turning auto-commit on commits
+    // what is pending.
+    void setAutoCommit(bool on);
+    bool autoCommit() const;
+    bool inTransaction() const;  // whether changes are pending
+    void commit();
+    void rollback();
+
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -141,8 +184,9 @@ class StatementImpl;
 // One statement in the Oracle dialect. Construction translates it (throwing
 // Error for a statement the database does not understand). Binds are
 // matched by name without regard to case; a name that occurs several times
-// takes one value. Every statement runs in auto-commit mode: it either
-// applies whole or leaves nothing behind.
+// takes one value. A statement either applies whole or leaves nothing
+// behind; whether its changes commit at once is the connection's choice
+// (Connection::setAutoCommit).
 class Statement {
 public:
     Statement(Connection& connection, std::string_view sql);

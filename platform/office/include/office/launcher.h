@@ -19,6 +19,11 @@ namespace office {
 // the desktop found no program for it.
 bool openWorkbook(const QString& path);
 
+// Whether the workstation has a program that opens workbooks: one of the
+// programs of the first two attempts, or a desktop handler registered for
+// the workbook type.
+bool hasSpreadsheetProgram();
+
 // The URL a local file is handed over as: "file://" and the file's absolute
 // path, percent-encoded where a URL needs it.
 QString fileUrl(const QString& path);

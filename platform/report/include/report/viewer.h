@@ -80,6 +80,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel scrolls through the pages as through one document: past the
+    // bottom of a page it goes on at the top of the next, past the top at
+    // the bottom of the prior one.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void showPage(int page);
@@ -95,6 +99,7 @@ private:
     int m_zoomPercentage = 100;
     int m_deadSpace = 30;
     QImage m_image;
+    int m_wheelRest = 0;  // eighths of a degree not yet turned into a step
 };
 
 }  // namespace report

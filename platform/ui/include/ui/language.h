@@ -8,7 +8,12 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QFileDialog;
+class QLocale;
+class QTranslator;
 
 namespace ui {
 
@@ -22,6 +27,7 @@ public:
     // Shows the texts of `language` (1 to 3); any other number changes nothing.
     void apply(int language) const;
     QString text(const QString& key, int language) const;
+    QStringList keys() const;
 
 private:
     struct Item {
@@ -50,6 +56,39 @@ private:
     int m_active = 1;
     QList<TranslationTable*> m_tables;
 };
+
+// Qt's own texts (its file and print dialogs, standard buttons, the edit
+// menus of text fields) in the language of a language number: Qt's
+// catalogue for Brazilian Portuguese (1) or Spanish (2) is installed in the
+// application, none for English (3), Qt's own language; Qt's default locale
+// (dates and file types in the file dialog) follows too. Attach table() to
+// a dispatcher to follow its language. What is installed is undone when the
+// object goes, so a library that is unloaded leaves no translator behind.
+class PlatformTexts {
+public:
+    PlatformTexts();
+    ~PlatformTexts();
+    PlatformTexts(const PlatformTexts&) = delete;
+    PlatformTexts& operator=(const PlatformTexts&) = delete;
+
+    TranslationTable& table() { return m_table; }
+    // The locale of the language ("pt_BR", "es", "en"), empty before one is set.
+    QString locale() const { return m_locale; }
+    // Whether Qt's catalogue for it is installed (none for English).
+    bool hasCatalogue() const { return bool(m_translator); }
+
+private:
+    void install(const QString& locale);
+
+    TranslationTable m_table;
+    std::unique_ptr<QTranslator> m_translator;
+    QString m_locale;
+    std::unique_ptr<QLocale> m_hostLocale;  // Qt's default locale before the first change
+};
+
+// Sets on `dialog` the names of file types that Qt leaves untranslated
+// ("Folder", "Drive") in the translated words of Qt's file dialog.
+void translateFileTypes(QFileDialog* dialog);
 
 // Translates the grid pack's own texts from an optional file of languages.
 // File format: INI-like sections, one per language in file order, "[Name]",

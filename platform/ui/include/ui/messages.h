@@ -27,6 +27,10 @@ Button messageDlg(const QString& text, MsgType type, std::initializer_list<Butto
 Button messageBox(const QString& text, const QString& caption, Icon icon,
                   std::initializer_list<Button> buttons);
 
+// The width a message box needs to show `caption` whole in its title bar;
+// no box is narrower.
+int captionWidth(const QString& caption);
+
 // The platform's plain box for a message (used when no exception hook exists).
 void showMessage(const QString& text);
 

@@ -56,13 +56,11 @@ public:
     // Adds (sign 1) or subtracts (sign -1) an integer or real value that is
     // whole cents; false, adding nothing, for any other value.
     bool addCents(sqlite3_value* v, int sign);
-    // Adds a term; false, adding nothing, when the sum would outgrow a Decimal.
-    bool add(const Decimal& d);
+    // Adds a term; ORA-01426 when the sum leaves NUMBER's range.
+    void add(const Decimal& d);
     // The sum in cents while every term was whole cents.
     std::optional<std::int64_t> cents() const { return m_rest ? std::nullopt : std::optional(m_cents); }
-    // The sum; nothing when it outgrows a Decimal.
-    std::optional<Decimal> total() const;
-    double toDouble() const;  // nearest double of the sum
+    Decimal total() const;
 
 private:
     std::int64_t m_cents = 0;

@@ -24,6 +24,9 @@ struct sqlite3_stmt;
 
 namespace suitedb::sql {
 
+// The databases a statement is written for: the embedded file, or the
+// suite database on a PostgreSQL server.
+enum class Target { SQLite, PostgreSQL };
 
 struct ResultColumn {
     std::string name;  // as Oracle reports it
@@ -31,7 +34,7 @@ struct ResultColumn {
 };
 
 struct Translation {
-    enum class Type { Query, Dml, Block, SetRole };
+    enum class Type { Query, Dml, Block, SetRole, Commit, Rollback };
     Type type = Type::Query;
     // SQLite statements run in order: one for a query or a DML statement,
     // one per statement of a BEGIN ... END; block.
@@ -47,6 +50,8 @@ struct Translation {
     // SET ROLE: the engine checks the password itself.
     std::string role;
     std::string rolePassword;
+    bool commitAfter = false;  // a block that ends with COMMIT
+    bool locksRows = false;    // SELECT ... FOR UPDATE
 };
 
 // Column of a table or view as the translator sees it.
@@ -54,8 +59,11 @@ struct CatalogColumn {
     std::string name;
     Kind type = Kind::Text;
     bool integral = false;  // INTEGER or NUMBER(p) / NUMBER(p,0)
+    int precision = -1;     // NUMBER(p,s): digits a stored value holds (INTEGER: 18); -1 when free
     int scale = -1;         // NUMBER(p,s): decimals a stored value keeps; -1 when free
     int length = 0;         // VARCHAR2(n), CHAR(n): most characters stored; 0 when free
+    bool fixed = false;     // CHAR(n): stored blank-padded to n, compared blank-padded
+    bool notNull = false;
 };
 
 struct CatalogTable {
@@ -70,15 +78,25 @@ struct CatalogTable {
 // may see (KORVA.USUARIO_EMPRESA).
 enum class Access { Owner, User };
 
+// What the statements of a connection may reach: tables and views by their
+// Oracle name ("KORVA_FIS.EMPRESA"); a table hidden from the connection is
+// not found. Each target has its own.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    virtual const CatalogTable* find(const std::string& name) const = 0;
+    // Whether statements may insert into, update or delete from `table`.
+    virtual bool mayWrite(const CatalogTable& table) const = 0;
+};
+
 // Tables and views of one SQLite connection (temp first, as SQLite resolves
 // an unqualified name), loaded on demand; a table hidden from `access` is
 // not found.
-class Catalog {
+class SqliteCatalog : public Catalog {
 public:
-    explicit Catalog(sqlite3* db, Access access = Access::Owner) : m_db(db), m_access(access) {}
-    const CatalogTable* find(const std::string& name) const;
-    // Whether statements may insert into, update or delete from `table`.
-    bool mayWrite(const CatalogTable& table) const;
+    explicit SqliteCatalog(sqlite3* db, Access access = Access::Owner) : m_db(db), m_access(access) {}
+    const CatalogTable* find(const std::string& name) const override;
+    bool mayWrite(const CatalogTable& table) const override;
     void clear() { m_tables.clear(); }
 
 private:
@@ -107,15 +125,17 @@ private:
     void checkSchemaVersion();
 
     sqlite3* m_db;
-    Catalog m_catalog;
+    SqliteCatalog m_catalog;
     sqlite3_stmt* m_mainVersion = nullptr;
     sqlite3_stmt* m_tempVersion = nullptr;
     long long m_versions[2] = {-1, -1};
     std::map<std::string, std::shared_ptr<const Translation>, std::less<>> m_cache;
 };
 
-// Translation without a cache, for tools and tests.
+// Translation without a cache, for tools and tests. For the server each
+// step uses $n for bind n, sent untyped and cast where its type is known;
+// SYSDATE and USER are the server's own (sysdateParam, userParam unused).
 Translation translate(std::string_view sql, const Catalog& catalog,
-                      const std::vector<Kind>& bindTypes = {});
+                      const std::vector<Kind>& bindTypes = {}, Target target = Target::SQLite);
 
 }  // namespace suitedb::sql

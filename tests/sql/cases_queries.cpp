@@ -1,0 +1,116 @@
+// Query forms: WITH, hierarchical queries, JOIN ... USING, row limits,
+// ANY and ALL, row values, analytic functions, LISTAGG and the session's
+// NLS parameters.
+#include "oracle_cases.h"
+
+namespace oracle {
+
+std::vector<Table> queryCases() {
+    return {
+        {"WITH",
+         {
+             {"with s as (select regiao, sum(valor) v from t.venda group by regiao) select regiao, v from s order by v",
+              "Sul|350.5;Norte|375.25"},
+             {"with a as (select 1 x from dual), b as (select x + 1 y from a) select y from b", "2"},
+             {"with s (r, n) as (select regiao, count(*) from t.venda group by regiao) select n from s where r = 'Sul'",
+              "3"},
+             {"with s as (select 1 x from dual) select * from s s1, s s2", "1|1"},
+             {"select (with s as (select 2 x from dual) select x from s) from dual", "2"},
+             {"with s (a, b) as (select 1 from dual) select * from s", "", 32038},
+             {"with b as (select x from a), a as (select 1 x from dual) select * from b", "", 942},
+         }},
+        {"Hierarchical queries",
+         {
+             {"select lpad(' ', 2 * (level - 1)) || nome, level from t.conta start with pai is null "
+              "connect by prior id = pai order siblings by codigo",
+              "Ativo|1;  Circulante|2;    Caixa|3;    Bancos|3;  Não circulante|2;Passivo|1;  Fornecedores|2"},
+             {"select sys_connect_by_path(codigo, '/') from t.conta where level = 3 start with id = 1 "
+              "connect by prior id = pai order by 1",
+              "/1/1.1/1.1.01;/1/1.1/1.1.02"},
+             {"select count(*) from t.conta start with id = 6 connect by prior id = pai", "2"},
+             {"select nome from t.conta where connect_by_isleaf = 1 start with pai is null connect by prior id = pai "
+              "order by nome",
+              "Bancos;Caixa;Fornecedores;Não circulante"},
+             {"select connect_by_root nome, nome from t.conta where level = 2 start with pai is null "
+              "connect by prior id = pai order by 2",
+              "Ativo|Circulante;Passivo|Fornecedores;Ativo|Não circulante"},
+             {"select nome from t.conta start with id = 3 connect by prior pai = id", "Caixa;Circulante;Ativo"},
+             {"select level, nome from t.conta start with pai is null connect by prior id = pai and level <= 1 "
+              "order by 2",
+              "1|Ativo;1|Passivo"},
+             {"select level from dual connect by level <= 3", "1;2;3"},
+             {"select id from t.conta start with id = 1 connect by prior id = id", "", 1436},
+             {"select id from t.conta start with id = 1 connect by nocycle prior id = id", "1"},
+             {"select level from t.conta", "", 1788},
+         }},
+        {"Joins",
+         {
+             {"select id, v.regiao from t.venda v join t.venda w using (id) where id <= 2 order by id", "1|Sul;2|Sul"},
+             {"select v.id from t.venda v join t.venda w using (id)", "", 25154},
+             {"select * from t.fixo f join t.fixo g using (id, uf) where id = 1", "1|SP |SP|SP"},
+             {"select count(*) from t.conta c left join t.conta p on p.id = c.pai", "7"},
+             {"select c.nome, p.nome from t.conta c left join t.conta p using (id) where id = 1", "Ativo|Ativo"},
+         }},
+        {"Row limits",
+         {
+             {"select id from t.venda order by valor desc nulls last fetch first 2 rows only", "4;3"},
+             {"select id from t.venda order by id offset 4 rows", "5;6"},
+             {"select id from t.venda order by id offset 1 rows fetch next 2 rows only", "2;3"},
+             {"select id from t.venda order by id fetch first 0 rows only", ""},
+             {"select id from t.venda where id > 4 order by id fetch first row only", "5"},
+         }},
+        {"ANY ALL and row values",
+         {
+             {"select id from t.venda where valor > any (select valor from t.venda where regiao = 'Norte') order by id",
+              "1;3;4"},
+             {"select id from t.venda where valor >= all (select valor from t.venda where valor is not null) order by id",
+              "4"},
+             {"select id from t.venda where id = any (1, 3) order by id", "1;3"},
+             {"select id from t.venda where id <> all (1, 3) order by id", "2;4;5;6"},
+             {"select count(*) from t.venda where id > all (select id from t.venda where 1 = 0)", "6"},
+             // Against a null the comparison is unknown: ALL is never true,
+             // and NOT of it only where some comparison is false.
+             {"select count(*) from t.venda where not (valor > all (select valor from t.venda where regiao = 'Norte'))",
+              "5"},
+             {"select id from t.venda where (regiao, vendedor) in (select 'Sul', 'Bia' from dual)", "3"},
+             {"select id from t.venda where (regiao, vendedor) in (('Norte', 'Dani'), ('Sul', 'Ana')) order by id",
+              "1;2;6"},
+             {"select id from t.venda where (regiao, vendedor) not in (select regiao, vendedor from t.venda where id <> 3)",
+              "3"},
+             {"select id from t.venda where (regiao, vendedor) in (select regiao from t.venda)", "", 947},
+         }},
+        {"Analytic functions",
+         {
+             {"select id, lag(valor) over (order by id), lead(valor, 2, 0) over (order by id) from t.venda order by id",
+              "1|<null>|200;2|100|300;3|50.5|<null>;4|200|75.25;5|300|0;6|<null>|0"},
+             {"select regiao, id, lag(id, 1, -1) over (partition by regiao order by id) from t.venda order by id",
+              "Sul|1|-1;Sul|2|1;Sul|3|2;Norte|4|-1;Norte|5|4;Norte|6|5"},
+             {"select id, sum(valor) over (partition by regiao order by id) from t.venda where regiao = 'Norte' "
+              "order by id",
+              "4|300;5|300;6|375.25"},
+             {"select regiao, sum(count(*)) over () from t.venda group by regiao order by 1", "Norte|6;Sul|6"},
+             {"select id from t.venda where lag(id) over (order by id) = 1", "", 30483},
+         }},
+        {"LISTAGG",
+         {
+             {"select regiao, listagg(vendedor, ', ') within group (order by vendedor) from t.venda group by regiao "
+              "order by regiao",
+              "Norte|Caio, Caio, Dani;Sul|Ana, Ana, Bia"},
+             {"select listagg(distinct vendedor, '-') within group (order by vendedor desc) from t.venda",
+              "Dani-Caio-Bia-Ana"},
+             {"select listagg(valor, ';') within group (order by valor) from t.venda where regiao = 'Norte'",
+              "75,25;300"},
+             {"select listagg(vendedor) from t.venda", "", 2000},
+         }},
+        {"NLS_SESSION_PARAMETERS",
+         {
+             {"select value from nls_session_parameters where parameter = 'NLS_NUMERIC_CHARACTERS'", ",."},
+             {"select value from nls_session_parameters where parameter = 'NLS_DATE_FORMAT'", "DD/MM/YYYY"},
+             {"select value from sys.nls_session_parameters where parameter = 'NLS_DATE_LANGUAGE'",
+              "BRAZILIAN PORTUGUESE"},
+             {"select count(*) from nls_session_parameters where parameter in ('NLS_LANGUAGE', 'NLS_TERRITORY')", "2"},
+         }},
+    };
+}
+
+}  // namespace oracle
