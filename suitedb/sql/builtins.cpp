@@ -31,8 +31,8 @@ const Builtin kBuiltins[] = {
     // Dates.
     {"LAST_DAY", C::Scalar, 1, 1, {D}, R::Date, 0, {"ora_last_day", "ora.last_day"}},
     {"ADD_MONTHS", C::Scalar, 2, 2, {D, N}, R::Date, 0, {"ora_add_months", "ora.add_months"}},
-    {"MONTHS_BETWEEN", C::Scalar, 2, 2, {D, D}, R::Number, 0, {"ora_months_between", nullptr}},
-    {"NEXT_DAY", C::Scalar, 2, 2, {D, T}, R::Date, 0, {"ora_next_day", nullptr}},
+    {"MONTHS_BETWEEN", C::Scalar, 2, 2, {D, D}, R::Number, 0, {"ora_months_between", "ora.months_between"}},
+    {"NEXT_DAY", C::Scalar, 2, 2, {D, T}, R::Date, 0, {"ora_next_day", "ora.next_day"}},
     {"TRUNC", C::Scalar, 1, 2, {D, T}, R::Date, 0, {"ora_trunc_date", "ora.trunc"}},
     {"ROUND", C::Scalar, 1, 2, {D, T}, R::Date, 0, {"ora_round_date", nullptr}},
 
@@ -44,8 +44,8 @@ const Builtin kBuiltins[] = {
     {"SIGN", C::Scalar, 1, 1, {N}, R::Integer, 1, {"ora_sign", "sign"}},
     {"FLOOR", C::Scalar, 1, 1, {N}, R::Rounded, 0, {"ora_floor", "floor"}},
     {"CEIL", C::Scalar, 1, 1, {N}, R::Rounded, 0, {"ora_ceil", "ceil"}},
-    {"POWER", C::Scalar, 2, 2, {N, N}, R::Number, 0, {"ora_power", "power"}},
-    {"SQRT", C::Scalar, 1, 1, {N}, R::Number, 0, {"ora_sqrt", "sqrt"}},
+    {"POWER", C::Scalar, 2, 2, {N, N}, R::Number, 0, {"ora_power", "power($1 + 0.0000000000000000000000000000000000000000, $2)"}},
+    {"SQRT", C::Scalar, 1, 1, {N}, R::Number, 0, {"ora_sqrt", "sqrt($1 + 0.0000000000000000000000000000000000000000)"}},
 
     // Text.
     {"UPPER", C::Scalar, 1, 1, {T}, R::Text, 0, {"ora_upper", "upper"}},
@@ -90,9 +90,9 @@ const Builtin kBuiltins[] = {
     // Internal forms.
     {"%EXTRACT", C::Scalar, 2, 2, {T, D}, R::Integer, 4, {"ora_extract", "CAST(date_part($1, $2) AS numeric)"}},
     {"%ADD_INTERVAL_MONTHS", C::Scalar, 2, 2, {D, N}, R::Date, 0, {"ora_add_interval_months", "CAST($1 + make_interval(months => CAST($2 AS int)) AS timestamp(0))"}},
-    {"%CAST_NUMBER", C::Scalar, 3, 3, {N, N, N}, R::Number, 0, {"ora_store_num", nullptr}},
-    {"%CAST_VARCHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 0)", nullptr}},
-    {"%CAST_CHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 1)", nullptr}},
+    {"%CAST_NUMBER", C::Scalar, 3, 3, {N, N, N}, R::Number, 0, {"ora_store_num", "ora.store_num"}},
+    {"%CAST_VARCHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 0)", "ora.cast_text($1, $2, false)"}},
+    {"%CAST_CHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 1)", "ora.cast_text($1, $2, true)"}},
     {"%TRIM_SET", C::Scalar, 1, 1, {T}, R::Text, 0, {"ora_trim_set", "(CASE WHEN length($1) > 1 THEN CAST(ora.fail(30001, 'trim set should have only one character') AS text) ELSE $1 END)"}},
 };
 

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <map>
 
 namespace {
@@ -179,6 +181,40 @@ TEST_F(Targets, TrialBalanceAgreesToTheCent) {
                   {"P_TITULO", "Balancete"},
                   {"P_REFERENCIA", "Referência: Maio"},
                   {"P_IMPRIMIR_TEXTO", "P"}});
+}
+
+// Two workstations reserving the same book's pages: the second one's lock
+// waits for the first one's commit and then reads its last page.
+TEST_F(Targets, ARowLockedForUpdateWaitsForTheOtherTransaction) {
+    auto& s = engine::Session::defaultSession();
+    engine::Handle other = s.open({"SERVER NAME=" + serverUrl(), "USER NAME=DEMO", "PASSWORD=demo"});
+    run(on(other), "SET ROLE KORVA_USER IDENTIFIED BY \"" + serverRolePassword() + "\"");
+    const std::string lock = "SELECT ULTIMA_PAGINA FROM KORVA_FIS.CONFIGURACAO_EXERCICIO "
+                             "WHERE CODIGO_EMPRESA = 1 AND DATA_INICIO = (SELECT MIN(DATA_INICIO) FROM "
+                             "KORVA_FIS.CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = 1) FOR UPDATE";
+    engine::Connection& first = on(server);
+    engine::Connection& second = on(other);
+    first.setAutoCommit(false);
+    second.setAutoCommit(false);
+    Answer before = run(first, lock);
+    ASSERT_EQ(before.rows.size(), 1u);
+    double page = before.rows[0][0].isNull() ? 0 : before.rows[0][0].number();
+    auto waiting = std::async(std::launch::async, [&] { return run(second, lock); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    run(first, "UPDATE KORVA_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :p WHERE CODIGO_EMPRESA = 1 AND "
+               "DATA_INICIO = (SELECT MIN(DATA_INICIO) FROM KORVA_FIS.CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = 1)",
+        {{"p", page + 10}});
+    EXPECT_TRUE(first.inTransaction());
+    first.commit();
+    Answer after = waiting.get();
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0][0], engine::Value(page + 10));
+    // NOWAIT fails at once while the second one holds the row.
+    first.setAutoCommit(true);
+    EXPECT_EQ(errorCode([&] { run(first, lock.substr(0, lock.size()) + " NOWAIT"); }), 54);
+    second.rollback();
+    second.setAutoCommit(true);
+    s.close(other);
 }
 
 // --- rights enforced by the server ---

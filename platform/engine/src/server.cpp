@@ -68,6 +68,8 @@ Error oracleError(const PGresult* r, PGconn* c) {
         {"22001", {12899, "value too large for column"}},
         {"22003", {1438, "value larger than specified precision allowed for this column"}},
         {"22012", {1476, "divisor is equal to zero"}},
+        {"2201F", {1428, "argument is out of range"}},
+        {"2201B", {12725, "unmatched parentheses in regular expression"}},
         {"22P02", {1722, "invalid number"}},
         {"22007", {1858, "a non-numeric character was found where a numeric was expected"}},
         {"22008", {1841, "(full) year must be between -4713 and +9999, and not be 0"}},
@@ -280,12 +282,7 @@ std::string dateText(DateTime d) {
 
 Value readValue(const char* text, int size, Type type) {
     switch (type) {
-    case Type::Number: {
-        double v = 0;
-        auto [p, ec] = std::from_chars(text, text + size, v);
-        if (ec != std::errc()) throw Error("ORA-01722: invalid number", 1722);
-        return Value(v);
-    }
+    case Type::Number: return Value(Number::fromText(std::string_view(text, std::size_t(size))));
     case Type::Date: {
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) < 3)
@@ -333,10 +330,8 @@ public:
         for (const Value& v : values) {
             switch (v.type()) {
             case Type::Number: {
-                double n = v.number();
-                if (!std::isfinite(n)) throw Error("ORA-01722: invalid number", 1722);
                 types.push_back(suitedb::Kind::Number);
-                texts.push_back(suitedb::Decimal::fromDouble(n).toString());
+                texts.push_back(v.exactNumber().text());
                 break;
             }
             case Type::Text:

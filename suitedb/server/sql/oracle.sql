@@ -23,6 +23,29 @@ $$ select coalesce(nullif(current_setting('korva.nls_date_format', true), ''), '
 create function ora.nls_date_language() returns text language sql stable parallel safe as
 $$ select coalesce(nullif(current_setting('korva.nls_date_language', true), ''), 'BRAZILIAN PORTUGUESE') $$;
 
+-- A row of NLS_SESSION_PARAMETERS: the session's value of parameter `p`.
+create function ora.nls(p text) returns text language sql stable parallel safe as $$
+    select case p
+        when 'NLS_LANGUAGE' then ora.nls_date_language()
+        when 'NLS_DATE_LANGUAGE' then ora.nls_date_language()
+        when 'NLS_TERRITORY' then 'BRAZIL'
+        when 'NLS_ISO_CURRENCY' then 'BRAZIL'
+        when 'NLS_CURRENCY' then 'R$'
+        when 'NLS_DUAL_CURRENCY' then 'Cr$'
+        when 'NLS_NUMERIC_CHARACTERS' then ora.nls_decimal() || ora.nls_group()
+        when 'NLS_CALENDAR' then 'GREGORIAN'
+        when 'NLS_DATE_FORMAT' then ora.nls_date_format()
+        when 'NLS_SORT' then 'WEST_EUROPEAN'
+        when 'NLS_TIME_FORMAT' then 'HH24:MI:SSXFF'
+        when 'NLS_TIMESTAMP_FORMAT' then 'DD/MM/RR HH24:MI:SSXFF'
+        when 'NLS_TIME_TZ_FORMAT' then 'HH24:MI:SSXFF TZR'
+        when 'NLS_TIMESTAMP_TZ_FORMAT' then 'DD/MM/RR HH24:MI:SSXFF TZR'
+        when 'NLS_COMP' then 'BINARY'
+        when 'NLS_LENGTH_SEMANTICS' then 'BYTE'
+        when 'NLS_NCHAR_CONV_EXCP' then 'FALSE'
+    end
+$$;
+
 create function ora.raise(code int, message text) returns void language plpgsql as $$
 begin
     raise exception '%', format('ORA-%s: %s', lpad(code::text, 5, '0'), message)
@@ -481,3 +504,69 @@ $$;
 create function ora.sort2(t text) returns text language sql immutable parallel safe as $$
     select lower(t collate "und-x-icu")
 $$;
+
+-- MONTHS_BETWEEN: whole months when the days of the month agree or both
+-- are last days; otherwise the rest in days (time included) over 31.
+create function ora.months_between(a timestamp, b timestamp) returns numeric language sql immutable parallel safe as $$
+    select case
+        when extract(day from a) = extract(day from b)
+          or (a::date = (date_trunc('month', a) + interval '1 month - 1 day')::date
+              and b::date = (date_trunc('month', b) + interval '1 month - 1 day')::date)
+        then (extract(year from a) - extract(year from b)) * 12 + extract(month from a) - extract(month from b)
+        else trim_scale((extract(year from a) - extract(year from b)) * 12 + extract(month from a) - extract(month from b)
+             + ((extract(day from a) - extract(day from b)) * 86400 + extract(epoch from a::time)
+                - extract(epoch from b::time) + 0.0000000000000000000000000000000000000000) / 2678400)
+    end
+$$;
+
+-- NEXT_DAY: the first such weekday after d, time kept; the day named in the
+-- session's date language, in full or by its abbreviation with anything after it.
+create function ora.next_day(d timestamp, day text) returns timestamp(0) language plpgsql stable parallel safe as $$
+declare
+    name text := lower(btrim(day));
+    full_names text[] := ora.day_names(ora.nls_date_language(), false);
+    short_names text[] := ora.day_names(ora.nls_date_language(), true);
+    wanted int;
+begin
+    for k in 1..7 loop
+        if name = full_names[k] or starts_with(name, short_names[k]) then
+            wanted := k - 1;
+            exit;
+        end if;
+    end loop;
+    if wanted is null then
+        perform ora.raise(1846, 'not a valid day of the week');
+    end if;
+    return d + ((wanted - extract(dow from d)::int + 6) % 7 + 1) * interval '1 day';
+end $$;
+
+-- CAST(x AS NUMBER(p, s)): rounded to s decimals (-1: as it is), refused
+-- past p digits (0 or less: any).
+create function ora.store_num(x numeric, p numeric, s numeric) returns numeric language plpgsql immutable parallel safe as $$
+declare
+    r numeric := x;
+begin
+    if x is null then return null; end if;
+    if s <> -1 then r := round(x, s::int); end if;
+    if p > 0 and r <> 0 and floor(log(abs(r))) >= p - (case when s = -1 then 0 else s end) then
+        perform ora.raise(1438, 'value larger than specified precision allowed for this column');
+    end if;
+    return r;
+end $$;
+
+-- CAST(t AS VARCHAR2(n)) and CAST(t AS CHAR(n)): blanks past n dropped, a
+-- longer text refused, CHAR padded to n.
+create function ora.cast_text(t text, n numeric, fixed boolean) returns text language plpgsql immutable parallel safe as $$
+declare
+    s text := t;
+begin
+    if t is null then return null; end if;
+    while length(s) > n and right(s, 1) = ' ' loop
+        s := left(s, -1);
+    end loop;
+    if length(s) > n then
+        perform ora.raise(25137, 'Data value out of range');
+    end if;
+    if fixed then s := rpad(s, n::int); end if;
+    return s;
+end $$;

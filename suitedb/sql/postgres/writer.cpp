@@ -55,6 +55,9 @@ public:
         if (!t.known) return "$" + std::to_string(n);
         return std::string("CAST($") + std::to_string(n) + " AS " + serverType(t.kind) + ")";
     }
+    std::string nlsValue(const std::string& parameter) const override {
+        return "ora.nls(" + quoteText(parameter) + ")";
+    }
     std::string sysdate() const override { return "ora.sysdate()"; }
     std::string user() const override { return "ora.usuario()"; }
     std::string literal(const Expr& e) const override {
@@ -153,21 +156,23 @@ public:
         }
     }
 
+    // At least 40 decimals, as Oracle's 40 digits need; no trailing zeros.
+    static std::string divide(const std::string& a, const std::string& b) {
+        return "trim_scale((" + a + " + 0.0000000000000000000000000000000000000000) / " + b + ")";
+    }
+
     std::string arith(const Expr& e) override {
         const Expr &a = *e.args[0], &b = *e.args[1];
         const std::string& op = e.text;
         bool aDate = a.type.known && a.type.kind == Kind::Date, bDate = b.type.known && b.type.kind == Kind::Date;
         std::string as = expr(a), bs = expr(b);
-        if (aDate && bDate) return "(CAST(extract(epoch from " + as + " - " + bs + ") AS numeric) / 86400)";
+        if (aDate && bDate) return divide("extract(epoch from " + as + " - " + bs + ")", "86400");
         if (aDate || bDate) {
             const std::string& date = aDate ? as : bs;
             const std::string& days = aDate ? bs : as;
             return "CAST(" + date + (op == "+" ? " + " : " - ") + "(" + days + ") * interval '1 day' AS timestamp(0))";
         }
-        if (op == "/") {
-            // At least 40 decimals, as Oracle's 38 digits need; no trailing zeros.
-            return "trim_scale((" + as + " + 0.0000000000000000000000000000000000000000) / " + bs + ")";
-        }
+        if (op == "/") return divide(as, bs);
         return "(" + as + " " + op + " " + bs + ")";
     }
 
@@ -249,8 +254,12 @@ public:
         }
         if (w.rfind("@int ", 0) == 0) {
             // Counts and positions: the server's functions take integers.
-            for (std::size_t i = 0; i < args.size(); ++i)
+            const bool regexp = w.rfind("@int regexp_", 0) == 0;
+            for (std::size_t i = 0; i < args.size(); ++i) {
                 if (e.args[i]->type.kind == Kind::Number) args[i] = "CAST(" + args[i] + " AS int)";
+                // A null match parameter is no parameter in Oracle.
+                else if (regexp && i >= 2) args[i] = "coalesce(" + args[i] + ", '')";
+            }
             std::string sql = form(w.substr(5).c_str(), args);
             return e.type.kind == Kind::Text && fn.cls == Builtin::Class::Scalar ? "NULLIF(" + sql + ", '')" : sql;
         }
@@ -277,8 +286,10 @@ public:
                          orderSuffix(e.withinGroup[i], e.withinGroup[i].expr->type.kind);
             std::string sep = e.args.size() > 1 ? "coalesce(" + expr(*e.args[1]) + ", '')" : "''";
             if (e.distinct) {
-                if (!order.empty()) order = " ORDER BY 1";
-                return "NULLIF(string_agg(DISTINCT CAST(" + value + " AS text), " + sep + "), '')";
+                // The server orders DISTINCT values by the value itself only.
+                std::string v = "(CAST(" + value + " AS text))" + kSortCollation;
+                std::string dir = e.withinGroup.empty() ? "" : orderSuffix(e.withinGroup[0], Kind::Text);
+                return "NULLIF(string_agg(DISTINCT " + v + ", " + sep + " ORDER BY " + v + dir + "), '')";
             }
             return "NULLIF(string_agg(CAST(" + value + " AS text), " + sep + order + "), '')";
         }

@@ -85,8 +85,8 @@ std::string Writer::source(const bound::Source& s) {
         // NLS_SESSION_PARAMETERS: the session's values, from the runtime.
         std::string sql;
         for (const char* p : nlsSessionParameters())
-            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " + quoteText(p) + " AS \"c1\", ora_nls(" +
-                   quoteText(p) + ") AS \"c2\"";
+            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " + quoteText(p) + " AS \"c1\", " + nlsValue(p) +
+                   " AS \"c2\"";
         return "(" + sql + ")" + as;
     }
     }

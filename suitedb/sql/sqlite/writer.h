@@ -103,6 +103,7 @@ public:
     virtual std::string selectItem(const Expr& e) { return expr(e); }
     virtual const char* nullSafeEquals() const { return " IS "; }
     virtual std::string lockRows(const std::string& sql, bool) const { return sql; }
+    virtual std::string nlsValue(const std::string& parameter) const { return "ora_nls(" + quoteText(parameter) + ")"; }
     virtual std::string sysdate() const { return "?" + std::to_string(m_sysdateParam); }
     virtual std::string user() const { return "?" + std::to_string(m_userParam); }
     // A query in FROM, named: a name is required by some targets.
