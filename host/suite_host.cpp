@@ -17,6 +17,13 @@ void run(engine::Connection& c, const std::string& sql,
 
 }  // namespace
 
+bool isServer(const std::string& db) {
+    if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return true;
+    for (const char* key : {"host=", "dbname=", "service="})
+        if (db.rfind(key, 0) == 0 || db.find(std::string(" ") + key) != std::string::npos) return true;
+    return false;
+}
+
 engine::Handle openSession(engine::Session& session, const Login& login) {
     engine::Handle handle = session.open({"SERVER NAME=" + login.database, "USER NAME=" + login.user,
                                           "PASSWORD=" + login.password, "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"});

@@ -34,7 +34,7 @@ const Builtin kBuiltins[] = {
     {"MONTHS_BETWEEN", C::Scalar, 2, 2, {D, D}, R::Number, 0, {"ora_months_between", "ora.months_between"}},
     {"NEXT_DAY", C::Scalar, 2, 2, {D, T}, R::Date, 0, {"ora_next_day", "ora.next_day"}},
     {"TRUNC", C::Scalar, 1, 2, {D, T}, R::Date, 0, {"ora_trunc_date", "ora.trunc"}},
-    {"ROUND", C::Scalar, 1, 2, {D, T}, R::Date, 0, {"ora_round_date", nullptr}},
+    {"ROUND", C::Scalar, 1, 2, {D, T}, R::Date, 0, {"ora_round_date", "ora.round"}},
 
     // Numbers.
     {"TRUNC", C::Scalar, 1, 2, {N, N}, R::Rounded, 0, {"ora_trunc", "ora.trunc"}},
@@ -89,7 +89,7 @@ const Builtin kBuiltins[] = {
 
     // Internal forms.
     {"%EXTRACT", C::Scalar, 2, 2, {T, D}, R::Integer, 4, {"ora_extract", "CAST(date_part($1, $2) AS numeric)"}},
-    {"%ADD_INTERVAL_MONTHS", C::Scalar, 2, 2, {D, N}, R::Date, 0, {"ora_add_interval_months", "CAST($1 + make_interval(months => CAST($2 AS int)) AS timestamp(0))"}},
+    {"%ADD_INTERVAL_MONTHS", C::Scalar, 2, 2, {D, N}, R::Date, 0, {"ora_add_interval_months", "ora.add_interval_months"}},
     {"%CAST_NUMBER", C::Scalar, 3, 3, {N, N, N}, R::Number, 0, {"ora_store_num", "ora.store_num"}},
     {"%CAST_VARCHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 0)", "ora.cast_text($1, $2, false)"}},
     {"%CAST_CHAR", C::Scalar, 2, 2, {T, N}, R::Text, 0, {"ora_cast_text($1, $2, 1)", "ora.cast_text($1, $2, true)"}},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 
 namespace oracle {
 
@@ -19,10 +20,25 @@ inline std::vector<Table> allTables() {
     return all;
 }
 
+// Cases a target does not answer as Oracle yet, by their text, with why;
+// they are run anyway and must still differ, so that a fix is noticed.
+using Known = std::map<std::string, std::string>;
+
 template <class Target>
-void check(Target& target, const Table& table) {
+void check(Target& target, const Table& table, const Known& known = {}) {
     for (const Case& c : table.cases) {
         SCOPED_TRACE(c.sql);
+        if (auto k = known.find(c.sql); k != known.end()) {
+            bool same = false;
+            try {
+                std::string got = target.query(c.sql);
+                same = !c.error && got == c.rows;
+            } catch (const engine::Error& e) {
+                same = c.error && e.code() == c.error;
+            }
+            EXPECT_FALSE(same) << "answers as Oracle now: take it off the known differences (" << k->second << ")";
+            continue;
+        }
         if (c.error) {
             try {
                 std::string got = target.query(c.sql);

@@ -417,7 +417,38 @@ begin
         when 'Q' then date_trunc('quarter', d)
         when 'HH' then date_trunc('hour', d) when 'HH24' then date_trunc('hour', d) when 'MI' then date_trunc('minute', d)
         when 'IW' then date_trunc('week', d)
+        -- The week as Brazil counts it: from Sunday.
+        when 'D' then date_trunc('day', d) - extract(dow from d)::int * interval '1 day'
+        when 'DY' then date_trunc('day', d) - extract(dow from d)::int * interval '1 day'
+        when 'DAY' then date_trunc('day', d) - extract(dow from d)::int * interval '1 day'
     end;
+end $$;
+
+-- ROUND(date [, fmt]): to the nearest day (from noon on, the next), month
+-- (from the 16th) or year (from July).
+create function ora.round(d timestamp, fmt text default 'DD') returns timestamp(0) language plpgsql immutable parallel safe as $$
+begin
+    return case upper(fmt)
+        when 'DD' then date_trunc('day', d + interval '12 hours')
+        when 'MM' then date_trunc('month', d + case when extract(day from d) >= 16 then interval '1 month' else interval '0' end)
+        when 'MONTH' then ora.round(d, 'MM') when 'MON' then ora.round(d, 'MM')
+        when 'YYYY' then date_trunc('year', d + case when extract(month from d) >= 7 then interval '1 year' else interval '0' end)
+        when 'YEAR' then ora.round(d, 'YYYY') when 'YY' then ora.round(d, 'YYYY') when 'Y' then ora.round(d, 'YYYY')
+        when 'HH' then date_trunc('hour', d + interval '30 minutes') when 'HH24' then date_trunc('hour', d + interval '30 minutes')
+        when 'MI' then date_trunc('minute', d + interval '30 seconds')
+        else ora.fail(1821, 'date format not recognized')::text::timestamp
+    end;
+end $$;
+
+-- date + INTERVAL 'n' MONTH: the same day n months on, which must exist.
+create function ora.add_interval_months(d timestamp, n numeric) returns timestamp(0) language plpgsql immutable parallel safe as $$
+declare
+    r timestamp := d + make_interval(months => n::int);
+begin
+    if extract(day from r) <> extract(day from d) then
+        perform ora.raise(1839, 'date not valid for month specified');
+    end if;
+    return r;
 end $$;
 
 -- TRUNC(number [, digits]) and ROUND(number [, digits]): Oracle rounds
