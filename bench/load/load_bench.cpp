@@ -230,7 +230,7 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
         std::vector<std::pair<double, double>> targets;
         {
             engine::Statement st(c, "SELECT CODIGO_CONTA_CONTABIL, ID_FILIAL FROM KORVA_FIS.ITEM_LANCAMENTO_CONTABIL "
-                                    "WHERE CODIGO_EMPRESA = 1 AND ROWNUM <= 200");
+                                    "WHERE ROWNUM <= 200");
             st.execute();
             while (st.next()) targets.emplace_back(st.value(0).number(), st.value(1).isNull() ? 0 : st.value(1).number());
         }
@@ -243,8 +243,8 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
         engine::Statement entry(c, "INSERT INTO KORVA_FIS.LANCAMENTO_CONTABIL (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, "
                                    "DATA, ORIGEM, HISTORICO) VALUES (:ID, 1, :DATA, 1, 'Carga')");
         engine::Statement item(c, "INSERT INTO KORVA_FIS.ITEM_LANCAMENTO_CONTABIL (ID_ITEM_LANCAMENTO_CONTABIL, "
-                                  "ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR, CODIGO_EMPRESA) "
-                                  "VALUES (:ITEM, :ID, :CONTA, :FILIAL, :TIPO, :VALOR, 1)");
+                                  "ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) "
+                                  "VALUES (:ITEM, :ID, :CONTA, :FILIAL, :TIPO, :VALOR)");
         while (Clock::now() < end) {
             c.setAutoCommit(false);
             ++id;
