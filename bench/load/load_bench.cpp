@@ -8,8 +8,8 @@
 //     default), so the four columns of every top-level account must equal
 //     the journal's sums to the cent;
 //   - on the embedded file, where one statement is one snapshot: the
-//     previous balances must equal the journal's, the month's debits and
-//     credits lie between the journal's sums read before and after it.
+//     previous balances must equal the monthly balances', the month's debits
+//     and credits lie between the journal's sums read before and after it.
 //
 // On both, the month's debits equal its credits (every entry balances), so
 // a torn read shows.
@@ -118,7 +118,8 @@ Totals trialBalance(engine::Connection& c, const std::string& sql, engine::DateT
     st.bind("P_ORDEM", "C");
     st.bind("classificacao", engine::Value());
     st.bind("P_NIVEL", engine::Value());
-    st.bind("P_ENCERRAMENTO", "N");
+    // The month's movement from the journal, closing entries left out.
+    st.bind("P_ENCERRAMENTO", "S");
     st.bind("P_SEM_MOVIMENTO", "S");
     st.bind("P_TITULO", "Balancete");
     st.bind("P_REFERENCIA", "Referência");
@@ -137,24 +138,40 @@ Totals trialBalance(engine::Connection& c, const std::string& sql, engine::DateT
     return top;
 }
 
-// The same four columns straight from the journal.
+// The same four columns without the module's statement: the previous
+// balances straight from the monthly balances, the month's debits and
+// credits straight from the journal (closing entries, origin 9, left out,
+// as the statement does when asked to).
 Totals journal(engine::Connection& c, engine::DateTime month) {
-    static const char* sql =
+    static const char* previous =
         "SELECT SUBSTR(C.CLASSIFICACAO, 1, INSTR(C.CLASSIFICACAO || '.', '.') - 1) K, "
-        "SUM(CASE WHEN L.DATA < :INI THEN DECODE(I.TIPO, 'D', I.VALOR, -I.VALOR) ELSE 0 END), "
-        "SUM(CASE WHEN L.DATA >= :INI AND L.DATA < :FIM AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END), "
-        "SUM(CASE WHEN L.DATA >= :INI AND L.DATA < :FIM AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END), "
-        "SUM(CASE WHEN L.DATA < :FIM THEN DECODE(I.TIPO, 'D', I.VALOR, -I.VALOR) ELSE 0 END) "
+        "SUM(S.TOTAL_DEBITO - S.TOTAL_CREDITO) FROM KORVA_FIS.SALDO_CONTA S, KORVA_FIS.CONTA_CONTABIL C "
+        "WHERE C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL AND C.CODIGO_EMPRESA = 1 AND S.DATA < :INI "
+        "GROUP BY SUBSTR(C.CLASSIFICACAO, 1, INSTR(C.CLASSIFICACAO || '.', '.') - 1)";
+    static const char* movement =
+        "SELECT SUBSTR(C.CLASSIFICACAO, 1, INSTR(C.CLASSIFICACAO || '.', '.') - 1) K, "
+        "SUM(DECODE(I.TIPO, 'D', I.VALOR, 0)), SUM(DECODE(I.TIPO, 'C', I.VALOR, 0)) "
         "FROM KORVA_FIS.LANCAMENTO_CONTABIL L, KORVA_FIS.ITEM_LANCAMENTO_CONTABIL I, KORVA_FIS.CONTA_CONTABIL C "
         "WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL AND C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL "
-        "AND L.CODIGO_EMPRESA = 1 GROUP BY SUBSTR(C.CLASSIFICACAO, 1, INSTR(C.CLASSIFICACAO || '.', '.') - 1)";
-    engine::Statement st(c, sql);
+        "AND C.CODIGO_EMPRESA = 1 AND L.DATA >= :INI AND L.DATA < :FIM AND L.ORIGEM <> 9 "
+        "GROUP BY SUBSTR(C.CLASSIFICACAO, 1, INSTR(C.CLASSIFICACAO || '.', '.') - 1)";
+    Totals t;
+    {
+        engine::Statement st(c, previous);
+        st.bind("INI", month);
+        st.execute();
+        while (st.next()) t[st.value(0).text()].previous = cents(st.value(1));
+    }
+    engine::Statement st(c, movement);
     st.bind("INI", month);
     st.bind("FIM", nextMonth(month));
     st.execute();
-    Totals t;
-    while (st.next())
-        t[st.value(0).text()] = {cents(st.value(1)), cents(st.value(2)), cents(st.value(3)), cents(st.value(4))};
+    while (st.next()) {
+        Columns& k = t[st.value(0).text()];
+        k.debit = cents(st.value(1));
+        k.credit = cents(st.value(2));
+    }
+    for (auto& [k, v] : t) v.current = v.previous + v.debit - v.credit;
     return t;
 }
 
@@ -169,6 +186,7 @@ bool between(const Totals& before, const Totals& seen, const Totals& after) {
     for (const auto& [k, v] : seen) {
         Columns b = before.count(k) ? before.at(k) : Columns{}, a = after.count(k) ? after.at(k) : Columns{};
         if (v.previous != b.previous || v.previous != a.previous) return false;
+        if (v.current != v.previous + v.debit - v.credit) return false;
         if (v.debit < b.debit || v.debit > a.debit || v.credit < b.credit || v.credit > a.credit) return false;
     }
     return true;

@@ -243,7 +243,9 @@ struct Core {
     void beginChanges() {
         if (autoCommit || pending) return;
         if (server) server::begin(*server);
-        else exec("BEGIN");
+        // The writer at once: a deferred transaction that read first could
+        // not become a writer after another one committed (SQLITE_BUSY_SNAPSHOT).
+        else exec("BEGIN IMMEDIATE");
         pending = true;
     }
     // SELECT ... FOR UPDATE in a transaction: the file's single writer is
