@@ -256,6 +256,15 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
         std::mt19937 random(unsigned(index + 1));
         // Ids of their own: no two posters ever take the same.
         double id = 900000000000.0 + double(index) * 1000000000.0;
+        {
+            // After the ids an earlier run took.
+            engine::Statement last(c, "SELECT MAX(ID_LANCAMENTO_CONTABIL) FROM KORVA_FIS.LANCAMENTO_CONTABIL "
+                                      "WHERE ID_LANCAMENTO_CONTABIL BETWEEN :LO AND :HI");
+            last.bind("LO", id);
+            last.bind("HI", id + 999999999);
+            last.execute();
+            if (last.next() && !last.value(0).isNull()) id = last.value(0).number();
+        }
         int y, m, d, h, mi, s;
         month.toParts(y, m, d, h, mi, s);
         engine::Statement entry(c, "INSERT INTO KORVA_FIS.LANCAMENTO_CONTABIL (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, "
