@@ -49,9 +49,13 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser cli;
-    cli.setApplicationDescription("Opens the trial balance module against an embedded suite database.");
+    cli.setApplicationDescription(
+        "Opens the trial balance module against a suite database: an embedded file or a PostgreSQL server.\n"
+        "The module enables the application role with the password in the file named by\n"
+        "BALANCETE_ROLE_PASSWORD_FILE (or in BALANCETE_ROLE_PASSWORD).");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
-    QCommandLineOption db("db", "Database file.", "file");
+    QCommandLineOption db("db", "Database file, or a PostgreSQL connection string (postgresql://... or host=... dbname=...).",
+                          "file|url");
     QCommandLineOption user("user", "User name (default DEMO).", "name", "DEMO");
     QCommandLineOption password("password", "Password (default: $BALANCETE_DB_PASSWORD).", "password");
     QCommandLineOption language("language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "n", "1");
@@ -91,7 +95,11 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("balancete-host");
-    const QString dbFile = QFileInfo(cli.value(db)).absoluteFilePath();
+    // A database server's connection string stays as written; a file is
+    // named by its absolute path, as the module's own connection needs it.
+    const QString dbValue = cli.value(db);
+    const bool server = suitehost::isServer(dbValue.toStdString());
+    const QString dbFile = server ? dbValue : QFileInfo(dbValue).absoluteFilePath();
     const QString pw = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
     const QString libPath = cli.isSet(library)
                                 ? cli.value(library)

@@ -1,6 +1,8 @@
 #include "suite_host.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -17,11 +19,44 @@ void run(engine::Connection& c, const std::string& sql,
 
 }  // namespace
 
+bool isServer(const std::string& db) {
+    if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return true;
+    for (const char* key : {"host=", "dbname=", "service="})
+        if (db.rfind(key, 0) == 0 || db.find(std::string(" ") + key) != std::string::npos) return true;
+    return false;
+}
+
+// The application role's password, from the same settings the module reads:
+// the file named by BALANCETE_ROLE_PASSWORD_FILE, else BALANCETE_ROLE_PASSWORD.
+std::string rolePassword() {
+    std::string password;
+    if (const char* file = std::getenv("BALANCETE_ROLE_PASSWORD_FILE"); file && *file) {
+        std::ifstream in(file);
+        std::getline(in, password);
+    } else if (const char* value = std::getenv("BALANCETE_ROLE_PASSWORD")) {
+        password = value;
+    }
+    while (!password.empty() && (password.back() == '\r' || password.back() == ' ')) password.pop_back();
+    return password;
+}
+
 engine::Handle openSession(engine::Session& session, const Login& login) {
     engine::Handle handle = session.open({"SERVER NAME=" + login.database, "USER NAME=" + login.user,
                                           "PASSWORD=" + login.password, "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"});
     try {
         engine::Connection& c = session.adopt(handle);
+        if (isServer(login.database)) {
+            // The server shows no company row to a connection without the
+            // application role; its password is letters and digits only, as
+            // anything else would change the statement.
+            const std::string password = rolePassword();
+            bool plain = !password.empty();
+            for (char ch : password)
+                plain = plain && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_');
+            if (!plain)
+                throw engine::Error("the application role's password (BALANCETE_ROLE_PASSWORD_FILE) is missing or invalid");
+            run(c, "SET ROLE KORVA_USER IDENTIFIED BY \"" + password + "\"");
+        }
         run(c, "BEGIN KORVA.SET_NLS_PARAMETERS; END;");
         run(c, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", login.company}});
 

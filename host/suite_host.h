@@ -10,12 +10,16 @@
 namespace suitehost {
 
 struct Login {
-    std::string database;  // the file's absolute path
+    std::string database;  // the file's absolute path, or a server's connection string
     std::string user;
     std::string password;
     std::string language = "1";  // 1 Portuguese, 2 Spanish, 3 English
     double company = 1;          // the session's company
 };
+
+// Whether --db names a PostgreSQL server (postgresql://... or host=...
+// dbname=...) rather than a database file.
+bool isServer(const std::string& db);
 
 // Opens the connection and prepares the session; throws engine::Error.
 engine::Handle openSession(engine::Session& session, const Login& login);

@@ -159,6 +159,8 @@ struct Stmt {
     std::vector<std::unique_ptr<Stmt>> body;  // Block
     ExprPtr call;                             // Call: a Name or Call expression
     std::string role, password;               // SetRole
+    bool forUpdate = false;                   // Query: SELECT ... FOR UPDATE [NOWAIT]
+    bool nowait = false;
 };
 
 }  // namespace suitedb::sql::ast

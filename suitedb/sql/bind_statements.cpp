@@ -24,6 +24,8 @@ void Binder::statement(const ast::Stmt& s, bound::Statement& out) {
     case T::Query:
         out.type = bound::Statement::Type::Query;
         out.query = query(*s.query, nullptr);
+        out.forUpdate = s.forUpdate;
+        out.nowait = s.nowait;
         return;
     case T::Insert:
     case T::Update:

@@ -259,6 +259,8 @@ struct Statement {
     std::vector<ExprPtr> args;
     std::string role, password;  // SetRole
     bool commitAfter = false;    // Block: ends with COMMIT
+    bool forUpdate = false;      // Query: locks the rows it reads until the transaction ends
+    bool nowait = false;         // ... or fails at once (ORA-00054) when another holds them
 };
 
 // What a bound statement needs beside its tree.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "suitedb/contract.h"
+#include "suitedb/sql/translator.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,6 @@
 #include <string_view>
 
 namespace suitedb::sql {
-
-enum class Target { SQLite, PostgreSQL };
 
 struct Builtin {
     enum class Class : std::uint8_t {

@@ -97,7 +97,17 @@ std::unique_ptr<Stmt> Parser::parseStatement() {
         auto s = std::make_unique<Stmt>();
         s->type = Stmt::Type::Query;
         s->query = parseQuery();
-        if (at().kw("FOR")) unimplemented("FOR UPDATE");
+        if (at().kw("FOR")) {
+            ++m_pos;
+            if (!at().kw("UPDATE")) throw Error(933, "SQL command not properly ended");
+            ++m_pos;
+            if (at().kw("OF") || at().kw("WAIT") || at().kw("SKIP")) unimplemented("FOR UPDATE OF, WAIT or SKIP LOCKED");
+            s->forUpdate = true;
+            if (at().kw("NOWAIT")) {
+                ++m_pos;
+                s->nowait = true;
+            }
+        }
         return s;
     }
     if (t.kw("INSERT")) return parseInsert();

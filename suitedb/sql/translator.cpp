@@ -4,6 +4,7 @@
 #include "lexer.h"
 #include "parser.h"
 #include "rewrites.h"
+#include "postgres/generator.h"
 #include "sqlite/generator.h"
 
 #include <sqlite3.h>
@@ -125,7 +126,7 @@ bool SqliteCatalog::mayWrite(const CatalogTable& table) const {
     return m_access == Access::Owner || upperAscii(table.name) != "KORVA.USUARIO_EMPRESA";
 }
 
-Translation translate(std::string_view sql, const Catalog& catalog, const std::vector<Kind>& bindTypes) {
+Translation translate(std::string_view sql, const Catalog& catalog, const std::vector<Kind>& bindTypes, Target target) {
     std::vector<std::string> names;
     std::vector<std::string> seen;
     for (const Token& t : tokenize(sql)) {
@@ -140,7 +141,7 @@ Translation translate(std::string_view sql, const Catalog& catalog, const std::v
     auto stmt = parse(sql);
     bound::Bound b = sql::bind(*stmt, catalog, names, bindTypes);
     rewrite(b);
-    return sqlite::write(b);
+    return target == Target::PostgreSQL ? postgres::write(b) : sqlite::write(b);
 }
 
 Translator::Translator(sqlite3* db, Access access) : m_db(db), m_catalog(db, access) {

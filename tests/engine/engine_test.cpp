@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <array>
 #include <fstream>
 #include <sqlite3.h>
@@ -376,6 +379,32 @@ TEST(Transactions, PendingUntilCommittedAndUndoneByRollbackOrClose) {
     set(c, "never committed");
     s.close(hc);
     EXPECT_EQ(name(b), "at once");
+    s.close(hb);
+}
+
+// SELECT ... FOR UPDATE in a transaction takes the file's writer at once: a
+// second connection's change waits for the commit instead of slipping in.
+TEST(Transactions, ARowReadForUpdateKeepsOthersFromChangingItUntilCommit) {
+    Open a;
+    Session& s = a.session;
+    Handle hb = s.open(params(a.path));
+    Connection& b = s.adopt(hb);
+    a.conn.setAutoCommit(false);
+    single(a.conn, "select razao_social from korva_fis.empresa where codigo_empresa = 1 for update");
+    EXPECT_TRUE(a.conn.inTransaction());
+    Statement other(b, "update korva_fis.empresa set razao_social = 'other' where codigo_empresa = 1");
+    auto started = std::chrono::steady_clock::now();
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        a.conn.commit();
+    });
+    other.execute();  // waits for the writer
+    commit.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_FALSE(a.conn.inTransaction());
+    a.conn.setAutoCommit(true);
+    single(a.conn, "select razao_social from korva_fis.empresa where codigo_empresa = 1 for update");
+    EXPECT_FALSE(a.conn.inTransaction());  // auto-commit: nothing is held
     s.close(hb);
 }
 

@@ -4,8 +4,7 @@
 // error are compared with Oracle's. Another target runs the same tables
 // over a fixture it creates its own way.
 #include "fixtures.h"
-#include "oracle_cases.h"
-#include "sql_db.h"
+#include "oracle_runner.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -44,14 +43,7 @@ public:
     std::string query(const std::string& sql) {
         engine::Statement st(*m_connection, sql);
         st.execute();
-        std::string out;
-        bool first = true;
-        while (st.next()) {
-            if (!first) out += ';';
-            first = false;
-            for (int i = 0; i < st.columnCount(); ++i) out += (i ? "|" : "") + sqltest::show(st.value(i));
-        }
-        return out;
+        return oracle::rows(st);
     }
 
 private:
@@ -59,13 +51,6 @@ private:
     engine::Handle m_handle = nullptr;
     engine::Connection* m_connection = nullptr;
 };
-
-std::vector<oracle::Table> allTables() {
-    std::vector<oracle::Table> all;
-    for (auto* part : {&oracle::groupingCases, &oracle::queryCases, &oracle::functionCases, &oracle::semanticsCases})
-        for (auto& t : (*part)()) all.push_back(std::move(t));
-    return all;
-}
 
 class OracleAnswers : public ::testing::TestWithParam<oracle::Table> {
 protected:
@@ -78,32 +63,8 @@ protected:
 };
 EmbeddedTarget* OracleAnswers::s_target = nullptr;
 
-TEST_P(OracleAnswers, OnTheEmbeddedDatabase) {
-    for (const oracle::Case& c : GetParam().cases) {
-        SCOPED_TRACE(c.sql);
-        if (c.error) {
-            try {
-                std::string got = s_target->query(c.sql);
-                ADD_FAILURE() << "expected ORA-" << c.error << ", got rows: " << got;
-            } catch (const engine::Error& e) {
-                EXPECT_EQ(e.code(), c.error) << e.what();
-            }
-        } else {
-            try {
-                EXPECT_EQ(s_target->query(c.sql), c.rows);
-            } catch (const engine::Error& e) {
-                ADD_FAILURE() << e.what();
-            }
-        }
-    }
-}
+TEST_P(OracleAnswers, OnTheEmbeddedDatabase) { oracle::check(*s_target, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Tables, OracleAnswers, ::testing::ValuesIn(allTables()),
-                         [](const ::testing::TestParamInfo<oracle::Table>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.topic))
-                                 if (std::isalnum((unsigned char)c)) name += c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tables, OracleAnswers, ::testing::ValuesIn(oracle::allTables()), oracle::tableName);
 
 }  // namespace

@@ -63,7 +63,20 @@ TEST_F(TranslatorTest, ErrorsSayWhereTheyStopped) {
     EXPECT_NE(e.find("ORA-00936"), std::string::npos) << e;
     EXPECT_NE(e.find("line 3, column 11"), std::string::npos) << e;
     EXPECT_NE(errorOf("select 'open from dual").find("ORA-00911"), std::string::npos);
-    EXPECT_NE(errorOf("select 1 from dual for update").find("FOR UPDATE"), std::string::npos);
+    EXPECT_NE(errorOf("select dummy from dual for update of dummy").find("FOR UPDATE OF"), std::string::npos);
+}
+
+TEST_F(TranslatorTest, ForUpdateLocksRowsOnEachTarget) {
+    translator = std::make_unique<Translator>(db, Access::Owner);
+    // The embedded file: no row locks, the writer taken when the query runs.
+    auto t = translator->translate("select dummy from dual for update nowait");
+    EXPECT_TRUE(t->locksRows);
+    EXPECT_EQ(t->steps.at(0).find("FOR UPDATE"), std::string::npos) << t->steps[0];
+    suitedb::sql::SqliteCatalog catalog(db);
+    auto server = suitedb::sql::translate("select dummy from dual for update nowait", catalog, {},
+                                          suitedb::sql::Target::PostgreSQL);
+    EXPECT_NE(server.steps.at(0).find(" FOR UPDATE NOWAIT"), std::string::npos) << server.steps[0];
+    EXPECT_FALSE(translator->translate("select dummy from dual")->locksRows);
 }
 
 TEST_F(TranslatorTest, SetRoleIsNeverCachedAndKeepsThePasswordsCase) {

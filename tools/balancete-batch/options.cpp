@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "suite_host.h"
+
 namespace batch {
 
 namespace {
@@ -101,8 +103,12 @@ Parsed parse(const QStringList& arguments) {
     Options o;
     if (!cli.isSet(db)) return refuse("--db is required");
     const QFileInfo file(cli.value(db));
-    if (!file.isFile()) return refuse(QString("the database file \"%1\" does not exist").arg(cli.value(db)));
-    o.database = file.absoluteFilePath();
+    if (suitehost::isServer(cli.value(db).toStdString())) {
+        o.database = cli.value(db);
+    } else {
+        if (!file.isFile()) return refuse(QString("the database file \"%1\" does not exist").arg(cli.value(db)));
+        o.database = file.absoluteFilePath();
+    }
     o.user = cli.value(user);
     o.password = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
 

@@ -3,14 +3,19 @@
 //   suite-db create --demo FILE [--force] [--role-password-file PATH]
 //   suite-db create --bench FILE --accounts N --branches B --years Y
 //                   --postings-per-month P --seed S [--force] [--role-password-file PATH]
+//   suite-db create --demo|--bench ... --server URL --role-password-file PATH [--force]
+//   suite-db user --server URL --name NAME --password-file PATH --companies C1,C2,...
 //
 // The password of the role KORVA_USER is read from PATH (default FILE.role);
 // when PATH does not exist a random one is made and written there, readable
-// by its owner only.
+// by its owner only. With --server the same data is written on a PostgreSQL
+// server instead of a file: URL is an administrator's connection string.
 #include "suitedb/datagen.h"
+#include "suitedb/server.h"
 
 #include <sodium.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +37,9 @@ namespace {
 const char* const kUsage =
     "usage: suite-db create --demo FILE [--force] [--role-password-file PATH]\n"
     "       suite-db create --bench FILE --accounts N --branches B --years Y\n"
-    "                       --postings-per-month P --seed S [--force] [--role-password-file PATH]\n";
+    "                       --postings-per-month P --seed S [--force] [--role-password-file PATH]\n"
+    "       suite-db create --demo|--bench [bench options] --server URL --role-password-file PATH [--force]\n"
+    "       suite-db user --server URL --name NAME --password-file PATH --companies C1,C2,...\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -85,32 +93,79 @@ int currentYear() {
     return local.tm_year + 1900;
 }
 
+std::string firstLine(const std::string& path, const std::string& what) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) throw std::runtime_error("the " + what + " file " + path + " is empty");
+    return line;
+}
+
+// suite-db user: a suite user on a server, with the companies it may see.
+int user(const std::map<std::string, std::string>& opts) {
+    for (const char* k : {"--server", "--name", "--password-file", "--companies"})
+        if (!opts.count(k)) throw UsageError(std::string(k) + " is required");
+    for (const auto& [name, value] : opts)
+        if (name != "--server" && name != "--name" && name != "--password-file" && name != "--companies")
+            throw UsageError("unexpected option " + name);
+    std::vector<int> companies;
+    std::stringstream list(opts.at("--companies"));
+    for (std::string item; std::getline(list, item, ',');) {
+        std::size_t used = 0;
+        int c = 0;
+        try {
+            c = std::stoi(item, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != item.size() || c <= 0) throw UsageError("not a company code: '" + item + "'");
+        companies.push_back(c);
+    }
+    const std::string& name = opts.at("--name");
+    for (char ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') throw UsageError("not a user name: " + name);
+    suitedb::server::createUser(opts.at("--server"), name, firstLine(opts.at("--password-file"), "password"),
+                                companies);
+    return 0;
+}
+
 int run(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) != "create") throw UsageError("unknown command");
+    if (argc < 2 || (std::string(argv[1]) != "create" && std::string(argv[1]) != "user"))
+        throw UsageError("unknown command");
     std::map<std::string, std::string> opts;
     bool force = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--force") {
             force = true;
+        } else if ((a == "--demo" || a == "--bench") && (i + 1 == argc || std::string(argv[i + 1]).rfind("--", 0) == 0)) {
+            // On a server the data has no file of its own.
+            if (!opts.emplace(a, "").second) throw UsageError(a + " given twice");
         } else if (a.rfind("--", 0) == 0 && i + 1 < argc) {
             if (!opts.emplace(a, argv[++i]).second) throw UsageError(a + " given twice");
         } else {
             throw UsageError("unexpected argument '" + a + "'");
         }
     }
+    if (std::string(argv[1]) == "user") return user(opts);
     bool demo = opts.count("--demo") > 0, bench = opts.count("--bench") > 0;
     if (demo == bench) throw UsageError("give either --demo FILE or --bench FILE");
     static const char* const known[] = {"--demo", "--bench", "--role-password-file", "--accounts", "--branches",
-                                        "--years", "--postings-per-month", "--seed"};
+                                        "--years", "--postings-per-month", "--seed", "--server"};
     for (const auto& [name, value] : opts) {
         bool ok = false;
         for (const char* k : known) ok = ok || name == k;
-        if (!ok || (demo && name != "--demo" && name != "--role-password-file"))
+        if (!ok || (demo && name != "--demo" && name != "--role-password-file" && name != "--server"))
             throw UsageError("unexpected option " + name);
     }
 
     std::string file = demo ? opts["--demo"] : opts["--bench"];
+    const bool server = opts.count("--server") > 0;
+    if (server && !file.empty()) throw UsageError("--server writes no file: give --demo or --bench alone");
+    if (!server && file.empty()) throw UsageError("give the database file after --demo or --bench");
+    if (server && !opts.count("--role-password-file")) throw UsageError("--server needs --role-password-file");
     suitedb::datagen::BenchOptions b;
     if (bench) {
         b.accounts = number(opts, "--accounts");
@@ -121,7 +176,7 @@ int run(int argc, char** argv) {
         b.lastYear = currentYear();
     }
 
-    if (fs::exists(file)) {
+    if (!server && fs::exists(file)) {
         if (!force) throw std::runtime_error(file + " already exists (--force replaces it)");
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix);
     }
@@ -129,10 +184,17 @@ int run(int argc, char** argv) {
     auto roleFile = opts.find("--role-password-file");
     std::string password = rolePassword(roleFile != opts.end() ? roleFile->second : file + ".role");
 
+    suitedb::server::CreateOptions create;
+    create.force = force;
     if (demo) {
         suitedb::datagen::DemoOptions d;
         d.currentYear = currentYear();
-        suitedb::datagen::writeDemo(file, password, d);
+        if (server)
+            suitedb::server::createDemo(opts["--server"], password, d, create);
+        else
+            suitedb::datagen::writeDemo(file, password, d);
+    } else if (server) {
+        suitedb::server::createBench(opts["--server"], password, b, create);
     } else {
         suitedb::datagen::writeBench(file, password, b);
     }

@@ -1,6 +1,6 @@
 // suite-sql: an SQL shell on the embedded suite database.
 //
-//   suite-sql --db FILE [--user NAME --password PW] [--bind NAME=TYPE:VALUE]... [-e SQL | -f FILE]
+//   suite-sql --db FILE|URL [--user NAME --password PW] [--bind NAME=TYPE:VALUE]... [-e SQL | -f FILE]
 //
 // Statements are split as SQL*Plus splits them and run in order on one
 // connection, in a transaction as SQL*Plus keeps one: changes stay pending
@@ -23,7 +23,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: suite-sql --db FILE [--user NAME --password PW] [--bind NAME=TYPE:VALUE]... [-e SQL | -f FILE]\n"
+    "usage: suite-sql --db FILE|URL [--user NAME --password PW] [--bind NAME=TYPE:VALUE]... [-e SQL | -f FILE]\n"
     "       TYPE is text, number, date (dd/mm/yyyy or dd/mm/yyyy hh:mm:ss) or null (--bind x=null:)\n";
 
 struct UsageError : std::runtime_error {

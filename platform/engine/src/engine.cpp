@@ -1,5 +1,8 @@
 #include "engine/engine.h"
 
+#include "server.h"
+#include "suitedb/server.h"
+
 #include "suitedb/contract.h"
 #include "suitedb/decimal.h"
 #include "suitedb/runtime/runtime.h"
@@ -206,6 +209,7 @@ const Blob& Value::blob() const {
 // this alive for statements still around, which then refuse to run.
 struct Core {
     sqlite3* db = nullptr;
+    std::shared_ptr<server::Link> server;  // set when the connection is to a database server
     suitedb::SessionState state;
     std::unique_ptr<suitedb::sql::Translator> translator;
     bool open = false;
@@ -213,6 +217,12 @@ struct Core {
     bool pending = false;  // a transaction holds uncommitted changes
 
     void close() {
+        if (server) {
+            pending = false;
+            server::close(*server);
+            server.reset();
+            open = false;
+        }
         if (!db) return;
         if (pending) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         pending = false;
@@ -232,18 +242,31 @@ struct Core {
     // changes join the open transaction.
     void beginChanges() {
         if (autoCommit || pending) return;
-        exec("BEGIN");
+        if (server) server::begin(*server);
+        // The writer at once: a deferred transaction that read first could
+        // not become a writer after another one committed (SQLITE_BUSY_SNAPSHOT).
+        else exec("BEGIN IMMEDIATE");
+        pending = true;
+    }
+    // SELECT ... FOR UPDATE in a transaction: the file's single writer is
+    // taken at once, so that no other connection reads the same rows to
+    // change them before this one commits.
+    void beginWriting() {
+        if (autoCommit || pending) return;
+        exec("BEGIN IMMEDIATE");
         pending = true;
     }
     void commit() {
         if (!pending) return;
-        exec("COMMIT");
+        if (server) server::commit(*server);
+        else exec("COMMIT");
         pending = false;
     }
     void rollback() {
         if (!pending) return;
         pending = false;
-        exec("ROLLBACK");
+        if (server) server::rollback(*server);
+        else exec("ROLLBACK");
     }
 };
 
@@ -351,15 +374,19 @@ Handle SessionImpl::connect(Session& session, const std::string& path, const std
     if (path.empty()) throw Error("ORA-12162: TNS:net service name is incorrectly specified", 12162);
     // A file that is not a suite database is left exactly as it was: it is
     // looked at read-only first, and a missing file is never created.
-    if (!isSuiteDatabase(path)) throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
+    if (!suitedb::server::isConnectionString(path) && !isSuiteDatabase(path)) throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     auto impl = std::make_unique<ConnectionImpl>();
     Core& core = *impl->core;
-    // One thread at a time per connection: no per-call locking.
-    if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (suitedb::server::isConnectionString(path)) {
+        core.server = server::connect(path, user, password);
+        core.state.user = server::userOf(*core.server);
+        core.open = true;
+    } else if (sqlite3_open_v2(path.c_str(), &core.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         core.close();
         throw Error("ORA-12154: TNS:could not resolve the connect identifier specified", 12154);
     }
-    try {
+    // One thread at a time per connection: no per-call locking.
+    if (!core.server) try {
         sqlite3_busy_timeout(core.db, 10000);
         sqlite3_extended_result_codes(core.db, 1);
         // No value grows past this: a runaway text or blob is refused.
@@ -448,6 +475,7 @@ void Connection::rollback() {
 class StatementImpl {
 public:
     std::shared_ptr<Core> core;
+    std::unique_ptr<server::Cursor> cursor;  // a statement on a database server
     std::string sql;
     std::shared_ptr<const Translation> translation;  // of the last execution (or of the text)
     std::vector<sqlite3_stmt*> prepared;              // for `translation`
@@ -631,6 +659,7 @@ public:
 
         switch (translation->type) {
         case Translation::Type::Query:
+            if (translation->locksRows) c.beginWriting();
             bindAll(prepared[0], sysdate);
             active = true;
             return;
@@ -704,6 +733,14 @@ Statement::Statement(Connection& connection, std::string_view sql) : d(std::make
     d->core = connection.d->core;
     Core& c = d->live();
     d->sql = std::string(sql);
+    if (c.server) {
+        d->cursor = server::prepare(c.server, sql);
+        d->names = d->cursor->parameterNames();
+        d->values.assign(d->names.size(), Value());
+        d->bound.assign(d->names.size(), false);
+        d->columns = d->cursor->columns();
+        return;
+    }
     d->translation = oracleErrors([&] { return c.translator->translate(sql); });
     d->names = d->translation->paramNames;
     d->values.assign(d->names.size(), Value());
@@ -732,9 +769,26 @@ void Statement::clearBindings() {
 }
 
 void Statement::execute() {
+    if (d->cursor) {
+        Core& c = d->live();
+        for (std::size_t i = 0; i < d->bound.size(); ++i)
+            if (!d->bound[i]) throw Error("ORA-01008: not all variables bound", 1008);
+        d->row.clear();
+        // Without auto-commit every statement, queries included, joins the
+        // transaction: its reads and its row locks last until COMMIT.
+        c.beginChanges();
+        d->cursor->execute(d->values);
+        c.pending = server::inTransaction(*c.server);
+        d->columns = d->cursor->columns();
+        d->executed = true;
+        return;
+    }
     oracleErrors([&] { d->execute(); });
 }
-bool Statement::isQuery() const { return d->translation->type == Translation::Type::Query; }
+bool Statement::isQuery() const {
+    if (d->cursor) return d->cursor->isQuery();
+    return d->translation->type == Translation::Type::Query;
+}
 int Statement::columnCount() const { return int(d->columns.size()); }
 
 const Column& Statement::column(int index) const {
@@ -743,6 +797,10 @@ const Column& Statement::column(int index) const {
 }
 
 bool Statement::next() {
+    if (d->cursor) {
+        if (!d->executed) throw Error("statement not executed");
+        return d->cursor->next(d->row);
+    }
     return oracleErrors([&] { return d->next(); });
 }
 
@@ -751,6 +809,6 @@ const Value& Statement::value(int index) const {
     return d->row[std::size_t(index)];
 }
 
-long long Statement::rowsAffected() const { return d->affected; }
+long long Statement::rowsAffected() const { return d->cursor ? d->cursor->rowsAffected() : d->affected; }
 
 }  // namespace engine

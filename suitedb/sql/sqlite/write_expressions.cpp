@@ -116,14 +116,26 @@ std::string Writer::literal(const Expr& e) const {
     return "ora_num('" + d->toScientific() + "')";
 }
 
-std::string Writer::convert(const Expr& e) {
-    const Expr& a = *e.args[0];
-    std::string sql = expr(a);
-    Kind from = a.type.kind, to = e.type.kind;
+std::string Writer::conversion(Kind from, Kind to, const std::string& sql) const {
     if (from == Kind::Text && to == Kind::Number) return "ora_to_number(" + sql + ")";
     if (from == Kind::Text && to == Kind::Date) return "ora_to_date(" + sql + ")";
     if (from == Kind::Number && to == Kind::Text) return "ora_num_to_char(" + sql + ")";
     return "ora_date_to_char(" + sql + ")";
+}
+
+std::string Writer::raise(int code, const std::string& message) const {
+    return "ora_raise(" + std::to_string(code) + ", " + quoteText(message) + ")";
+}
+
+std::string Writer::concatCall(const std::vector<std::string>& parts) const {
+    std::string sql = "ora_concat(";
+    for (std::size_t i = 0; i < parts.size(); ++i) sql += (i ? ", " : "") + parts[i];
+    return sql + ")";
+}
+
+std::string Writer::convert(const Expr& e) {
+    const Expr& a = *e.args[0];
+    return conversion(a.type.kind, e.type.kind, expr(a));
 }
 
 std::string Writer::compare(const Expr& a, const std::string& op, const Expr& b) {
@@ -168,12 +180,12 @@ std::string Writer::plain(const Expr& e) {
     switch (e.node) {
     case Node::Literal: return literal(e);
     case Node::Null: return "NULL";
-    case Node::Bind: return "?" + std::to_string(e.index + 1);
+    case Node::Bind: return param(e.index + 1, e.type);
     case Node::Column:
         // Without source: column `index` of the query an INSERT stores.
         return e.source ? column(e.source, e.index) : "\"c" + std::to_string(e.index + 1) + "\"";
-    case Node::Sysdate: return "?" + std::to_string(m_sysdateParam);
-    case Node::User: return "?" + std::to_string(m_userParam);
+    case Node::Sysdate: return sysdate();
+    case Node::User: return user();
     case Node::Rownum: return "row_number() OVER ()";
     case Node::Level:
     case Node::IsLeaf:
@@ -235,9 +247,9 @@ std::string Writer::plain(const Expr& e) {
     case Node::Aggregate: return aggregate(e);
     case Node::Analytic: return analytic(e);
     case Node::Routine: {
-        std::string sql = e.routine->sqlFunction + "(";
-        for (std::size_t i = 0; i < e.args.size(); ++i) sql += (i ? ", " : "") + expr(*e.args[i]);
-        return sql + ")";
+        std::vector<std::string> args;
+        for (const auto& a : e.args) args.push_back(expr(*a));
+        return routineCall(*e.routine, args);
     }
     case Node::Subquery: return subquery(e);
     case Node::Grouping: {
@@ -360,16 +372,12 @@ std::string Writer::inQuery(const Expr& e) {
         std::string name = "\"c" + std::to_string(i + 1) + "\"";
         if (col.node == Node::Convert) {
             converted = true;
-            Kind from = col.args[0]->type.kind, to = col.type.kind;
-            name = (from == Kind::Text && to == Kind::Number)   ? "ora_to_number(" + name + ")"
-                   : (from == Kind::Text && to == Kind::Date)   ? "ora_to_date(" + name + ")"
-                   : (from == Kind::Number && to == Kind::Text) ? "ora_num_to_char(" + name + ")"
-                                                               : "ora_date_to_char(" + name + ")";
+            name = conversion(col.args[0]->type.kind, col.type.kind, name);
         }
         columns += (i ? ", " : "") + name;
     }
     std::string sub = query(*e.query).sql;
-    std::string inner = converted ? "SELECT " + columns + " FROM (" + sub + ")" : sub;
+    std::string inner = converted ? "SELECT " + columns + " FROM " + derived(sub) : sub;
     if (n > 1) values = "(" + values + ")";
     return "(" + values + (e.negated ? " NOT IN (" : " IN (") + inner + "))";
 }
@@ -383,14 +391,10 @@ std::string Writer::quantified(const Expr& e) {
     std::string col = "\"c1\"";
     Expr typed(Node::Column, placeholder.type);  // the subquery's column as compared, for its type
     if (placeholder.node == Node::Convert) {
-        Kind from = placeholder.args[0]->type.kind, to = placeholder.type.kind;
-        col = (from == Kind::Text && to == Kind::Number)   ? "ora_to_number(" + col + ")"
-              : (from == Kind::Text && to == Kind::Date)   ? "ora_to_date(" + col + ")"
-              : (from == Kind::Number && to == Kind::Text) ? "ora_num_to_char(" + col + ")"
-                                                          : "ora_date_to_char(" + col + ")";
+        col = conversion(placeholder.args[0]->type.kind, placeholder.type.kind, col);
     }
     std::string cmp = compareText(x, expr(x), e.text, typed, col);
-    std::string body = "(SELECT " + cmp + " AS \"cmp\" FROM (" + query(*e.query).sql + "))";
+    std::string body = "(SELECT " + cmp + " AS \"cmp\" FROM " + derived(query(*e.query).sql) + ")";
     if (e.quantifier == "ANY")
         return "(SELECT CASE WHEN max(\"cmp\") = 1 THEN 1 WHEN count(*) > count(\"cmp\") THEN NULL ELSE 0 END FROM " +
                body + ")";
@@ -418,7 +422,7 @@ std::string Writer::caseExpr(const Expr& e) {
                 if (isCharValue(o) && w.node == Node::Literal && isCharValue(w) && o.type.maxChars > 0 &&
                     padded(w.text, o.type.maxChars))
                     ws = quoteText(*padded(w.text, o.type.maxChars));
-                cond = operand + " IS " + ws;
+                cond = operand + nullSafeEquals() + ws;
             }
         } else {
             cond = compare(*e.args[0], "=", w);
@@ -436,9 +440,8 @@ std::string Writer::subquery(const Expr& e) {
         sql = "(" + sub + ")";
     } else {
         // Oracle refuses a scalar subquery that yields several rows.
-        sql = "(SELECT CASE WHEN count(*) > 1 THEN ora_raise(1427, 'single-row subquery returns more than one row') "
-              "ELSE max(\"c1\") END FROM (SELECT \"c1\" FROM (" +
-              sub + ") LIMIT 2))";
+        sql = "(SELECT CASE WHEN count(*) > 1 THEN " + raise(1427, "single-row subquery returns more than one row") +
+              " ELSE max(\"c1\") END FROM " + derived("SELECT \"c1\" FROM " + derived(sub) + " LIMIT 2") + ")";
     }
     if (m_cacheSubqueries && !e.outer.empty()) {
         // Within one execution a correlated subquery gives one value per

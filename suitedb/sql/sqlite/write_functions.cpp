@@ -33,7 +33,7 @@ std::string Writer::form(const char* writing, const std::vector<std::string>& ar
 
 std::string Writer::call(const Expr& e) {
     const Builtin& fn = *e.fn;
-    const char* writing = fn.on(Target::SQLite);
+    const char* writing = fn.on(m_target);
     if (!writing) throw Error(3001, std::string("unimplemented feature: function ") + fn.name + " on this database");
     std::string w = writing;
     std::vector<std::string> args;
@@ -105,7 +105,9 @@ std::string Writer::analytic(const Expr& e) {
     if (e.fn->cls == Builtin::Class::Analytic) {
         std::vector<std::string> args;
         for (const auto& a : e.args) args.push_back(expr(*a));
-        return form(e.fn->on(Target::SQLite), args) + " " + over;
+        const char* writing = e.fn->on(m_target);
+        if (!writing) throw Error(3001, std::string("unimplemented feature: function ") + name + " on this database");
+        return form(writing, args) + " " + over;
     }
     std::string argSql = "*";
     bool keyed = false;
@@ -140,7 +142,7 @@ std::string Writer::window(const bound::Window& w) {
 // in the session's linguistic order (letters apart from their case and
 // accents, see the ORA_SORT collation).
 std::string Writer::orderSuffix(const bound::OrderKey& k, Kind kind) {
-    return std::string(kind == Kind::Text ? " COLLATE ORA_SORT" : "") + (k.desc ? " DESC" : " ASC") +
+    return std::string(kind == Kind::Text ? textOrder() : "") + (k.desc ? " DESC" : " ASC") +
            (k.nullsFirst ? " NULLS FIRST" : " NULLS LAST");
 }
 

@@ -22,7 +22,6 @@ std::string Writer::hierarchy(const bound::Block& b, const bound::Source& s) {
         for (const std::string& name : names) out += ", " + prefix + "." + name;
         return out;
     };
-    const std::string number = "printf('%010d', ";
 
     // The source's rows, numbered.
     std::string siblings;
@@ -37,9 +36,8 @@ std::string Writer::hierarchy(const bound::Block& b, const bound::Source& s) {
     // The roots.
     m_ctx.hier = Context::Hier::Start;
     m_ctx.aliases[&s] = root;
-    std::string anchor = "SELECT " + root + ".\"ora$r\"" + list(root) + ", 1, '/' || " + number + root +
-                         ".\"ora$r\"), 0";
-    for (const auto& p : h.paths) anchor += ", ora_concat(" + expr(*p.separator) + ", " + expr(*p.value) + ")";
+    std::string anchor = "SELECT " + root + ".\"ora$r\"" + list(root) + ", 1, '/' || " + zeroPadded(root + ".\"ora$r\"") + ", 0";
+    for (const auto& p : h.paths) anchor += ", " + concatCall({expr(*p.separator), expr(*p.value)});
     for (const auto& r : h.roots) anchor += ", " + expr(*r);
     anchor += " FROM " + rows + " AS " + root;
     if (h.start) anchor += " WHERE " + expr(*h.start);
@@ -49,14 +47,14 @@ std::string Writer::hierarchy(const bound::Block& b, const bound::Source& s) {
     m_ctx.parent = parent;
     m_ctx.child = child;
     m_ctx.aliases[&s] = child;
-    std::string loop = h.usesPrior ? "CASE WHEN instr(" + parent + ".\"ora$path\", '/' || " + number + child +
-                                         ".\"ora$r\")) > 0 THEN 1 ELSE 0 END"
+    std::string loop = h.usesPrior ? "CASE WHEN " + contains(parent + ".\"ora$path\"", "'/' || " + zeroPadded(child + ".\"ora$r\"")) +
+                                         " THEN 1 ELSE 0 END"
                                    : "0";
     std::string step = "SELECT " + child + ".\"ora$r\"" + list(child) + ", " + parent + ".\"ora$lvl\" + 1, " + parent +
-                       ".\"ora$path\" || '/' || " + number + child + ".\"ora$r\"), " + loop;
+                       ".\"ora$path\" || '/' || " + zeroPadded(child + ".\"ora$r\"") + ", " + loop;
     for (std::size_t i = 0; i < h.paths.size(); ++i)
-        step += ", ora_concat(" + parent + ".\"ora$p" + std::to_string(i + 1) + "\", " + expr(*h.paths[i].separator) +
-                ", " + expr(*h.paths[i].value) + ")";
+        step += ", " + concatCall({parent + ".\"ora$p" + std::to_string(i + 1) + "\"", expr(*h.paths[i].separator),
+                                   expr(*h.paths[i].value)});
     for (std::size_t i = 0; i < h.roots.size(); ++i) step += ", " + parent + ".\"ora$root" + std::to_string(i + 1) + "\"";
     std::string connect = expr(*h.connect);
     step += " FROM " + tree + " AS " + parent + " JOIN " + rows + " AS " + child + " ON " + connect + " WHERE " + parent +
@@ -80,8 +78,8 @@ std::string Writer::hierarchy(const bound::Block& b, const bound::Source& s) {
     result += " FROM " + tree + " AS " + parent;
     if (h.nocycle) result += " WHERE " + parent + ".\"ora$cyc\" = 0";
     else if (h.usesPrior)
-        result += " WHERE (CASE WHEN " + parent + ".\"ora$cyc\" = 1 THEN ora_raise(1436, 'CONNECT BY loop in user data') "
-                  "ELSE 1 END)";
+        result += " WHERE (CASE WHEN " + parent + ".\"ora$cyc\" = 1 THEN " + raise(1436, "CONNECT BY loop in user data") +
+                  " ELSE 1 END) = 1";
     m_ctx = std::move(saved);
     return "(WITH RECURSIVE " + rows + " AS (" + numbered + "), " + tree + "(" + columns + ") AS (" + anchor +
            " UNION ALL " + step + ") " + result + ")";

@@ -41,7 +41,7 @@ Text Writer::query(const bound::Query& q) {
     Text out;
     for (std::size_t t = 0; t < outs.size(); ++t) {
         if (t) out.sql += " " + std::string(q.ops[t - 1] == "MINUS" ? "EXCEPT" : q.ops[t - 1]) + " ";
-        out.sql += outs[t].simple ? outs[t].sql : "SELECT * FROM (" + outs[t].sql + ")";
+        out.sql += outs[t].simple ? outs[t].sql : "SELECT * FROM " + derived(outs[t].sql);
     }
     out.simple = outs.size() > 1 ? false : outs[0].simple;
     if (!q.order.empty()) {
@@ -54,7 +54,7 @@ Text Writer::query(const bound::Query& q) {
             order += (i ? ", " : "") + key + orderSuffix(k, q.columns[std::size_t(k.position - 1)].type.kind);
         }
         // A compound query sorts by its columns only: keys need a wrapper.
-        out.sql = keyed ? "SELECT * FROM (" + out.sql + ") ORDER BY " + order : out.sql + " ORDER BY " + order;
+        out.sql = keyed ? "SELECT * FROM " + derived(out.sql) + " ORDER BY " + order : out.sql + " ORDER BY " + order;
         out.simple = false;
     }
     std::string limits = rowLimits(q);
@@ -78,15 +78,15 @@ std::string Writer::from(const bound::FromItem& f) {
 std::string Writer::source(const bound::Source& s) {
     std::string as = " AS " + alias(&s);
     switch (s.kind) {
-    case bound::Source::Kind::Table: return quoteIdent(s.table) + as;
+    case bound::Source::Kind::Table: return tableName(s) + as;
     case bound::Source::Kind::Dual: return "(SELECT 'X' AS \"DUMMY\")" + as;
     case bound::Source::Kind::Derived: return "(" + query(*s.query).sql + ")" + as;
     case bound::Source::Kind::Dictionary: {
         // NLS_SESSION_PARAMETERS: the session's values, from the runtime.
         std::string sql;
         for (const char* p : nlsSessionParameters())
-            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " + quoteText(p) + " AS \"c1\", ora_nls(" +
-                   quoteText(p) + ") AS \"c2\"";
+            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT " + quoteText(p) + " AS \"c1\", " + nlsValue(p) +
+                   " AS \"c2\"";
         return "(" + sql + ")" + as;
     }
     }
@@ -131,7 +131,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
     std::string sql = std::string("SELECT ") + (b.distinct ? "DISTINCT " : "");
     const int cachedBefore = m_cachedSubqueries;
     for (std::size_t i = 0; i < b.items.size(); ++i)
-        sql += (i ? ", " : "") + expr(*b.items[i].expr) + " AS \"c" + std::to_string(i + 1) + "\"";
+        sql += (i ? ", " : "") + selectItem(*b.items[i].expr) + " AS \"c" + std::to_string(i + 1) + "\"";
     const bool cachedInItems = m_cachedSubqueries != cachedBefore;
     sql += " FROM " + fromSql;
     if (!where.empty()) {
@@ -171,7 +171,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
             std::string key = constantKey(*b.groupBy[k], sortKey(*b.groupBy[k]));
             naturalOrder += std::string(naturalOrder.empty() ? "" : ", ") + "((" + m_ctx.groupingSet + " & " + bit +
                             ") <> 0)" + (b.cubeKeys & (1u << k) ? " DESC" : "") + ", (CASE WHEN (" + m_ctx.groupingSet + " & " + bit + ") <> 0 THEN NULL ELSE " + key +
-                            " END)" + (b.groupBy[k]->type.kind == Kind::Text ? " COLLATE ORA_SORT" : "") +
+                            " END)" + (b.groupBy[k]->type.kind == Kind::Text ? textOrder() : "") +
                             " ASC NULLS LAST";
         }
     }
@@ -181,7 +181,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
         // number the rows after the enclosing ORDER BY.
         if (!naturalOrder.empty()) sql += " ORDER BY " + naturalOrder;
         sql += " LIMIT " + std::to_string(b.rowLimit) + " OFFSET 0";
-        if (!orderSql.empty()) sql = "SELECT * FROM (" + sql + ") ORDER BY " + orderSql;
+        if (!orderSql.empty()) sql = "SELECT * FROM " + derived(sql) + " ORDER BY " + orderSql;
         out.simple = false;
     } else if (!orderSql.empty() || !naturalOrder.empty()) {
         sql += " ORDER BY " + (orderSql.empty() ? naturalOrder : orderSql);

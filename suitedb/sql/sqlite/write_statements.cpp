@@ -8,8 +8,8 @@
 
 namespace suitedb::sql::sqlite {
 
-Writer::Writer(const bound::Bound& b)
-    : m_bound(b), m_sysdateParam(int(b.paramNames.size()) + 1), m_userParam(int(b.paramNames.size()) + 2) {}
+Writer::Writer(const bound::Bound& b, Target target)
+    : m_target(target), m_bound(b), m_sysdateParam(int(b.paramNames.size()) + 1), m_userParam(int(b.paramNames.size()) + 2) {}
 
 // A value stored into a column: rounded to its scale and refused past its
 // precision (ORA-01438), refused past its length (ORA-12899), CHAR padded.
@@ -38,17 +38,17 @@ std::string Writer::store(const Expr& e) {
 
 std::string Writer::dml(const bound::Statement& s) {
     const bound::Source& t = *s.target;
-    std::string table = quoteIdent(t.table);
+    std::string table = tableName(t);
     if (s.type == bound::Statement::Type::Insert) {
         std::string sql = "INSERT INTO " + table + " (";
         for (std::size_t i = 0; i < s.columns.size(); ++i)
-            sql += (i ? ", " : "") + quoteIdent(t.storedNames[std::size_t(s.columns[i])]);
+            sql += (i ? ", " : "") + storedColumn(t.storedNames[std::size_t(s.columns[i])]);
         sql += ") ";
         if (s.query) {
             std::string q = query(*s.query).sql;
             sql += "SELECT ";
             for (std::size_t i = 0; i < s.values.size(); ++i) sql += (i ? ", " : "") + expr(*s.values[i]);
-            return sql + " FROM (" + q + ")";
+            return sql + " FROM " + derived(q);
         }
         sql += "VALUES (";
         for (std::size_t i = 0; i < s.values.size(); ++i) sql += (i ? ", " : "") + expr(*s.values[i]);
@@ -57,7 +57,7 @@ std::string Writer::dml(const bound::Statement& s) {
     if (s.type == bound::Statement::Type::Update) {
         std::string sql = "UPDATE " + table + " AS " + alias(&t) + " SET ";
         for (std::size_t i = 0; i < s.columns.size(); ++i)
-            sql += (i ? ", " : "") + quoteIdent(t.storedNames[std::size_t(s.columns[i])]) + " = " + expr(*s.values[i]);
+            sql += (i ? ", " : "") + storedColumn(t.storedNames[std::size_t(s.columns[i])]) + " = " + expr(*s.values[i]);
         if (!s.where.empty()) sql += " WHERE " + expr(*s.where[0]);
         return sql;
     }
@@ -74,9 +74,9 @@ void Writer::blockSteps(const bound::Statement& s, std::vector<std::string>& ste
         case bound::Statement::Type::Delete: steps.push_back(dml(*child)); break;
         case bound::Statement::Type::Block: blockSteps(*child, steps); break;
         case bound::Statement::Type::Call: {
-            std::string sql = "SELECT " + child->routine->sqlFunction + "(";
-            for (std::size_t i = 0; i < child->args.size(); ++i) sql += (i ? ", " : "") + expr(*child->args[i]);
-            steps.push_back(sql + ")");
+            std::vector<std::string> args;
+            for (const auto& a : child->args) args.push_back(expr(*a));
+            steps.push_back("SELECT " + routineCall(*child->routine, args));
             break;
         }
         default: break;
@@ -93,7 +93,10 @@ Translation Writer::run() {
         m_cacheSubqueries = true;
         Text out = query(*s.query);
         t.type = Translation::Type::Query;
-        t.steps.push_back(out.sql);
+        // FOR UPDATE: the embedded database's writer holds the whole file
+        // from BEGIN IMMEDIATE on, so rows need no lock of their own.
+        t.steps.push_back(s.forUpdate ? lockRows(out.sql, s.nowait) : out.sql);
+        t.locksRows = s.forUpdate;
         for (const auto& c : s.query->columns) t.columns.push_back({c.name, c.type.kind});
         break;
     }
@@ -121,6 +124,12 @@ Translation Writer::run() {
     if (m_bound.usesSysdate) t.sysdateParam = m_sysdateParam;
     if (m_bound.usesUser) t.userParam = m_userParam;
     return t;
+}
+
+std::string Writer::routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const {
+    std::string sql = r.sqlFunction + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
+    return sql + ")";
 }
 
 Translation write(const bound::Bound& statement) { return Writer(statement).run(); }

@@ -2,7 +2,9 @@
 // write_functions.cpp, write_queries.cpp, write_hierarchy.cpp,
 // write_statements.cpp. It writes a bound, rewritten statement as SQLite
 // text calling the runtime functions (suitedb/runtime); it decides nothing
-// about Oracle's meaning, only how SQLite says it.
+// about Oracle's meaning, only how SQLite says it. The PostgreSQL generator
+// (../postgres) derives from it and overrides the virtual members: what the
+// two write alike is written here once.
 #pragma once
 
 #include "../bound.h"
@@ -33,55 +35,79 @@ struct Text {
 
 class Writer {
 public:
-    explicit Writer(const bound::Bound& b);
+    explicit Writer(const bound::Bound& b, Target target = Target::SQLite);
+    virtual ~Writer() = default;
     Translation run();
+    const Target m_target;
 
     // --- statements (write_statements.cpp) ---
-    std::string dml(const bound::Statement& s);
+    virtual std::string dml(const bound::Statement& s);
     void blockSteps(const bound::Statement& s, std::vector<std::string>& steps);
-    std::string store(const Expr& e);
+    virtual std::string store(const Expr& e);
 
     // --- queries (write_queries.cpp) ---
-    Text query(const bound::Query& q);
-    Text block(const bound::Block& b, const bound::Query* q);
-    std::string from(const bound::FromItem& f);
-    std::string source(const bound::Source& s);
-    std::string orderKey(const bound::OrderKey& k, const bound::Query& q);
-    std::string positionKey(int pos, const Type& col) const;
-    static std::string orderSuffix(const bound::OrderKey& k, Kind kind);
-    std::string rowLimits(const bound::Query& q);
+    virtual Text query(const bound::Query& q);
+    virtual Text block(const bound::Block& b, const bound::Query* q);
+    virtual std::string from(const bound::FromItem& f);
+    virtual std::string source(const bound::Source& s);
+    virtual std::string orderKey(const bound::OrderKey& k, const bound::Query& q);
+    virtual std::string positionKey(int pos, const Type& col) const;
+    virtual std::string orderSuffix(const bound::OrderKey& k, Kind kind);
+    virtual std::string rowLimits(const bound::Query& q);
 
     // --- hierarchies (write_hierarchy.cpp) ---
-    std::string hierarchy(const bound::Block& b, const bound::Source& s);
+    virtual std::string hierarchy(const bound::Block& b, const bound::Source& s);
 
     // --- expressions (write_expressions.cpp) ---
-    std::string expr(const Expr& e);
-    std::string plain(const Expr& e);
-    std::string column(const bound::Source* s, int index) const;
-    std::string alias(const bound::Source* s) const;
-    std::string literal(const Expr& e) const;
-    std::string compare(const Expr& a, const std::string& op, const Expr& b);
-    std::string compareText(const Expr& a, std::string as, const std::string& op, const Expr& b, std::string bs);
-    std::string arith(const Expr& e);
-    std::string concat(const Expr& e);
-    std::string like(const Expr& e);
-    std::string inList(const Expr& e);
-    std::string inQuery(const Expr& e);
-    std::string quantified(const Expr& e);
-    std::string caseExpr(const Expr& e);
-    std::string subquery(const Expr& e);
-    std::string convert(const Expr& e);
-    std::string sortKey(const Expr& e);
+    virtual std::string expr(const Expr& e);
+    virtual std::string plain(const Expr& e);
+    virtual std::string column(const bound::Source* s, int index) const;
+    virtual std::string alias(const bound::Source* s) const;
+    virtual std::string literal(const Expr& e) const;
+    virtual std::string compare(const Expr& a, const std::string& op, const Expr& b);
+    virtual std::string compareText(const Expr& a, std::string as, const std::string& op, const Expr& b, std::string bs);
+    virtual std::string arith(const Expr& e);
+    virtual std::string concat(const Expr& e);
+    virtual std::string like(const Expr& e);
+    virtual std::string inList(const Expr& e);
+    virtual std::string inQuery(const Expr& e);
+    virtual std::string quantified(const Expr& e);
+    virtual std::string caseExpr(const Expr& e);
+    virtual std::string subquery(const Expr& e);
+    virtual std::string convert(const Expr& e);
+    virtual std::string sortKey(const Expr& e);
     static bool narrow(const Expr& e);
     static bool needsExactOrder(const Expr& a, const Expr& b);
-    std::string constantKey(const Expr& e, const std::string& key) const;
+    virtual std::string constantKey(const Expr& e, const std::string& key) const;
 
     // --- functions (write_functions.cpp) ---
-    std::string call(const Expr& e);
-    std::string aggregate(const Expr& e);
-    std::string analytic(const Expr& e);
-    std::string window(const bound::Window& w);
-    std::string form(const char* writing, const std::vector<std::string>& args);
+    virtual std::string call(const Expr& e);
+    virtual std::string aggregate(const Expr& e);
+    virtual std::string analytic(const Expr& e);
+    virtual std::string window(const bound::Window& w);
+    virtual std::string form(const char* writing, const std::vector<std::string>& args);
+
+    // --- what the targets name differently ---
+    virtual std::string tableName(const bound::Source& s) const { return quoteIdent(s.table); }
+    virtual std::string storedColumn(const std::string& name) const { return quoteIdent(name); }
+    virtual std::string param(int n, const Type&) const { return "?" + std::to_string(n); }
+    virtual std::string conversion(Kind from, Kind to, const std::string& sql) const;
+    virtual std::string textOrder() const { return " COLLATE ORA_SORT"; }
+    virtual std::string raise(int code, const std::string& message) const;
+    virtual std::string zeroPadded(const std::string& number) const { return "printf('%010d', " + number + ")"; }
+    virtual std::string contains(const std::string& text, const std::string& part) const {
+        return "instr(" + text + ", " + part + ") > 0";
+    }
+    virtual std::string concatCall(const std::vector<std::string>& parts) const;
+    virtual std::string routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const;
+    virtual std::string selectItem(const Expr& e) { return expr(e); }
+    virtual const char* nullSafeEquals() const { return " IS "; }
+    virtual std::string lockRows(const std::string& sql, bool) const { return sql; }
+    virtual std::string nlsValue(const std::string& parameter) const { return "ora_nls(" + quoteText(parameter) + ")"; }
+    virtual std::string sysdate() const { return "?" + std::to_string(m_sysdateParam); }
+    virtual std::string user() const { return "?" + std::to_string(m_userParam); }
+    // A query in FROM, named: a name is required by some targets.
+    std::string derived(const std::string& sql) { return "(" + sql + ") AS \"q" + std::to_string(++m_names) + "\""; }
 
     const bound::Bound& m_bound;
     int m_sysdateParam, m_userParam;

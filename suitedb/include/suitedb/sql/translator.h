@@ -24,6 +24,9 @@ struct sqlite3_stmt;
 
 namespace suitedb::sql {
 
+// The databases a statement is written for: the embedded file, or the
+// suite database on a PostgreSQL server.
+enum class Target { SQLite, PostgreSQL };
 
 struct ResultColumn {
     std::string name;  // as Oracle reports it
@@ -48,6 +51,7 @@ struct Translation {
     std::string role;
     std::string rolePassword;
     bool commitAfter = false;  // a block that ends with COMMIT
+    bool locksRows = false;    // SELECT ... FOR UPDATE
 };
 
 // Column of a table or view as the translator sees it.
@@ -128,8 +132,10 @@ private:
     std::map<std::string, std::shared_ptr<const Translation>, std::less<>> m_cache;
 };
 
-// Translation without a cache, for tools and tests.
+// Translation without a cache, for tools and tests. For the server each
+// step uses $n for bind n, sent untyped and cast where its type is known;
+// SYSDATE and USER are the server's own (sysdateParam, userParam unused).
 Translation translate(std::string_view sql, const Catalog& catalog,
-                      const std::vector<Kind>& bindTypes = {});
+                      const std::vector<Kind>& bindTypes = {}, Target target = Target::SQLite);
 
 }  // namespace suitedb::sql

@@ -1,0 +1,344 @@
+// PostgreSQL text for a bound statement: the SQLite generator's structure
+// (../sqlite/writer.h) with the server's own forms. Numbers are numeric and
+// exact without helpers; text compares by code point (the database's C
+// collation) and sorts as the embedded database does through ICU's root
+// collation; binds are sent untyped and cast to their known type.
+#include "generator.h"
+
+#include "../sqlite/writer.h"
+#include "suitedb/sql/error.h"
+
+namespace suitedb::sql::postgres {
+
+namespace {
+
+using bound::Expr;
+using bound::Node;
+using bound::Type;
+using sqlite::quoteIdent;
+using sqlite::quoteText;
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+const char* serverType(Kind k) {
+    switch (k) {
+    case Kind::Number: return "numeric";
+    case Kind::Date: return "timestamp(0)";
+    case Kind::Binary: return "bytea";
+    default: return "text";
+    }
+}
+
+// Text sorts in the order of the embedded database: letters apart from case
+// and accents first, then accents, then case.
+constexpr const char* kSortCollation = " COLLATE \"und-x-icu\"";
+// Comparisons of text are Oracle's binary ones.
+constexpr const char* kBinary = " COLLATE \"C\"";
+
+bool isText(const Expr& e) { return e.type.known && e.type.kind == Kind::Text && e.node != Node::Null; }
+
+class Writer : public sqlite::Writer {
+public:
+    explicit Writer(const bound::Bound& b) : sqlite::Writer(b, Target::PostgreSQL) {}
+
+    std::string tableName(const bound::Source& s) const override { return serverTable(s.table); }
+    std::string storedColumn(const std::string& name) const override { return quoteIdent(lower(name)); }
+    std::string column(const bound::Source* s, int index) const override {
+        if (s->kind == bound::Source::Kind::Table) return alias(s) + "." + storedColumn(s->storedNames[std::size_t(index)]);
+        return sqlite::Writer::column(s, index);
+    }
+    std::string param(int n, const Type& t) const override {
+        if (!t.known) return "$" + std::to_string(n);
+        return std::string("CAST($") + std::to_string(n) + " AS " + serverType(t.kind) + ")";
+    }
+    std::string nlsValue(const std::string& parameter) const override {
+        return "ora.nls(" + quoteText(parameter) + ")";
+    }
+    std::string sysdate() const override { return "ora.sysdate()"; }
+    std::string user() const override { return "ora.usuario()"; }
+    std::string literal(const Expr& e) const override {
+        if (e.type.kind == Kind::Number) return "CAST(" + e.text + " AS numeric)";
+        if (e.type.kind == Kind::Date) return "CAST(" + quoteText(e.text) + " AS timestamp(0))";
+        return quoteText(e.text);
+    }
+    std::string conversion(Kind from, Kind to, const std::string& sql) const override {
+        if (from == Kind::Text && to == Kind::Number) return "ora.to_number(" + sql + ")";
+        if (from == Kind::Text && to == Kind::Date) return "ora.date(" + sql + ")";
+        return "ora.to_char(" + sql + ")";
+    }
+    std::string textOrder() const override { return ""; }
+    std::string raise(int code, const std::string& message) const override {
+        return "ora.fail(" + std::to_string(code) + ", " + quoteText(message) + ")";
+    }
+    std::string zeroPadded(const std::string& number) const override {
+        return "lpad(CAST(" + number + " AS text), 10, '0')";
+    }
+    std::string contains(const std::string& text, const std::string& part) const override {
+        return "strpos(" + text + ", " + part + ") > 0";
+    }
+    std::string concatCall(const std::vector<std::string>& parts) const override {
+        // concat() skips nulls as Oracle's || does; it takes 100 arguments.
+        std::vector<std::string> level = parts;
+        while (level.size() > 100) {
+            std::vector<std::string> next;
+            for (std::size_t i = 0; i < level.size(); i += 100) {
+                std::string call = "concat(";
+                for (std::size_t k = i; k < std::min(level.size(), i + 100); ++k) call += (k > i ? ", " : "") + level[k];
+                next.push_back(call + ")");
+            }
+            level = std::move(next);
+        }
+        std::string sql = "concat(";
+        for (std::size_t i = 0; i < level.size(); ++i) sql += (i ? ", " : "") + level[i];
+        return "NULLIF(" + sql + "), '')";
+    }
+    std::string routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const override {
+        std::string sql = serverRoutine(r.name) + "(";
+        for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
+        return sql + ")";
+    }
+    std::string lockRows(const std::string& sql, bool nowait) const override {
+        return sql + (nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE");
+    }
+    const char* nullSafeEquals() const override { return " IS NOT DISTINCT FROM "; }
+
+    // A text column sorts linguistically wherever it is ordered by position.
+    std::string selectItem(const Expr& e) override {
+        std::string sql = expr(e);
+        return isText(e) ? "(" + sql + ")" + kSortCollation : sql;
+    }
+    std::string sortKey(const Expr& e) override {
+        std::string sql = expr(e);
+        return isText(e) ? "(" + sql + ")" + kSortCollation : sql;
+    }
+    std::string positionKey(int pos, const Type&) const override { return std::to_string(pos); }
+    std::string constantKey(const Expr& e, const std::string& key) const override {
+        (void)e;
+        return key;  // numbers are written as numeric: never taken for positions
+    }
+
+    std::string store(const Expr& e) override {
+        // The column's own type rounds, pads and refuses what does not fit.
+        return expr(*e.args[0]);
+    }
+
+    std::string compareText(const Expr& a, std::string as, const std::string& op, const Expr& b,
+                            std::string bs) override {
+        bool charA = a.type.known && a.type.kind == Kind::Text && a.type.fixed;
+        bool charB = b.type.known && b.type.kind == Kind::Text && b.type.fixed;
+        if (charA && charB) return "(CAST(" + as + " AS bpchar) " + op + " CAST(" + bs + " AS bpchar))";
+        bool ordering = op != "=" && op != "<>";
+        if (ordering && (isText(a) || isText(b))) return "((" + as + ")" + kBinary + " " + op + " " + bs + ")";
+        return "(" + as + " " + op + " " + bs + ")";
+    }
+
+    std::string plain(const Expr& e) override {
+        switch (e.node) {
+        case Node::Neg: return "(-" + expr(*e.args[0]) + ")";
+        case Node::Between:
+            if (isText(*e.args[0]))
+                return std::string(e.negated ? "(NOT " : "(") + compare(*e.args[0], ">=", *e.args[1]) + " AND " +
+                       compare(*e.args[0], "<=", *e.args[2]) + ")";
+            {
+                std::string sql = "(" + expr(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
+                                  expr(*e.args[1]) + " AND " + expr(*e.args[2]) + ")";
+                return sql;
+            }
+        case Node::Grouping: {
+            std::string set = sqlite::Writer::plain(e);
+            return set == "0" ? "0" : "(CASE WHEN " + set + " THEN 1 ELSE 0 END)";
+        }
+        default: return sqlite::Writer::plain(e);
+        }
+    }
+
+    // At least 40 decimals, as Oracle's 40 digits need; no trailing zeros.
+    static std::string divide(const std::string& a, const std::string& b) {
+        return "trim_scale((" + a + " + 0.0000000000000000000000000000000000000000) / " + b + ")";
+    }
+
+    std::string arith(const Expr& e) override {
+        const Expr &a = *e.args[0], &b = *e.args[1];
+        const std::string& op = e.text;
+        bool aDate = a.type.known && a.type.kind == Kind::Date, bDate = b.type.known && b.type.kind == Kind::Date;
+        std::string as = expr(a), bs = expr(b);
+        if (aDate && bDate) return divide("extract(epoch from " + as + " - " + bs + ")", "86400");
+        if (aDate || bDate) {
+            const std::string& date = aDate ? as : bs;
+            const std::string& days = aDate ? bs : as;
+            return "CAST(" + date + (op == "+" ? " + " : " - ") + "(" + days + ") * interval '1 day' AS timestamp(0))";
+        }
+        if (op == "/") return divide(as, bs);
+        return "(" + as + " " + op + " " + bs + ")";
+    }
+
+    std::string concat(const Expr& e) override {
+        std::vector<std::string> parts;
+        for (const auto& p : e.args) {
+            if (!(p->type.known || p->node == Node::Bind || p->literal)) continue;
+            parts.push_back(p->literal ? expr(*p) : "CAST(" + expr(*p) + " AS text)");
+        }
+        if (parts.empty()) return "NULL";
+        return concatCall(parts);
+    }
+
+    std::string like(const Expr& e) override {
+        // Oracle has no escape character unless one is given.
+        std::string sql = "(" + expr(*e.args[0]) + " LIKE " + expr(*e.args[1]) + " ESCAPE " +
+                          (e.args.size() > 2 ? expr(*e.args[2]) : std::string("''")) + ")";
+        return e.negated ? "(NOT " + sql + ")" : sql;
+    }
+
+    std::string quantified(const Expr& e) override {
+        const Expr& x = *e.args[0];
+        const Expr& placeholder = *e.args[1];
+        std::string col = "\"c1\"";
+        Expr typed(Node::Column, placeholder.type);
+        if (placeholder.node == Node::Convert)
+            col = conversion(placeholder.args[0]->type.kind, placeholder.type.kind, col);
+        std::string cmp = compareText(x, expr(x), e.text, typed, col);
+        std::string body = "(SELECT " + cmp + " AS \"cmp\" FROM " + derived(query(*e.query).sql) + ") AS \"qq" +
+                           std::to_string(++m_names) + "\"";
+        if (e.quantifier == "ANY")
+            return "(SELECT CASE WHEN bool_or(\"cmp\") THEN true WHEN count(*) > count(\"cmp\") THEN NULL ELSE false "
+                   "END FROM " + body + ")";
+        return "(SELECT CASE WHEN NOT bool_and(\"cmp\") THEN false WHEN count(*) > count(\"cmp\") THEN NULL ELSE true "
+               "END FROM " + body + ")";
+    }
+
+    // The server refuses a scalar subquery of several rows itself (ORA-01427).
+    std::string subquery(const Expr& e) override { return "(" + query(*e.query).sql + ")"; }
+
+    std::string rowLimits(const bound::Query& q) override {
+        if (!q.fetch && !q.offset) return "";
+        auto rows = [&](const Expr& e) { return "GREATEST(0, coalesce(CAST(trunc(" + expr(e) + ") AS bigint), 0))"; };
+        std::string sql = " LIMIT " + (q.fetch ? rows(*q.fetch) : std::string("ALL"));
+        if (q.offset) sql += " OFFSET " + rows(*q.offset);
+        return sql;
+    }
+
+    std::string call(const Expr& e) override {
+        const Builtin& fn = *e.fn;
+        const char* writing = fn.on(Target::PostgreSQL);
+        if (!writing) throw Error(3001, std::string("unimplemented feature: function ") + fn.name + " on this database");
+        std::string w = writing;
+        std::vector<std::string> args;
+        for (const auto& a : e.args) args.push_back(expr(*a));
+        if (w == "@greatest" || w == "@least") {
+            // Oracle's answer is null when any argument is.
+            std::string anyNull;
+            for (std::size_t i = 0; i < args.size(); ++i) anyNull += (i ? " OR " : "") + args[i] + " IS NULL";
+            std::string f = form(w == "@greatest" ? "GREATEST" : "LEAST", args);
+            if (isText(e)) {
+                for (auto& a : args) a = "(" + a + ")" + kBinary;
+                f = form(w == "@greatest" ? "GREATEST" : "LEAST", args);
+            }
+            return "(CASE WHEN " + anyNull + " THEN NULL ELSE " + f + " END)";
+        }
+        if (w == "@trim") {
+            const char* f = e.text == "LEADING" ? "ltrim" : e.text == "TRAILING" ? "rtrim" : "btrim";
+            return "NULLIF(" + form(f, args) + ", '')";
+        }
+        if (w == "@replace") {
+            std::string with = args.size() > 2 ? "coalesce(" + args[2] + ", '')" : "''";
+            return "NULLIF(replace(" + args[0] + ", coalesce(" + args[1] + ", ''), " + with + "), '')";
+        }
+        if (w == "@regexp_replace") {
+            if (args.size() > 3) throw Error(3001, "unimplemented feature: REGEXP_REPLACE with a position on this database");
+            std::string with = args.size() > 2 ? "coalesce(" + args[2] + ", '')" : "''";
+            return "NULLIF(regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", 'g'), '')";
+        }
+        if (w.rfind("@int ", 0) == 0) {
+            // Counts and positions: the server's functions take integers.
+            const bool regexp = w.rfind("@int regexp_", 0) == 0;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                if (e.args[i]->type.kind == Kind::Number) args[i] = "CAST(" + args[i] + " AS int)";
+                // A null match parameter is no parameter in Oracle.
+                else if (regexp && i >= 2) args[i] = "coalesce(" + args[i] + ", '')";
+            }
+            std::string sql = form(w.substr(5).c_str(), args);
+            return e.type.kind == Kind::Text && fn.cls == Builtin::Class::Scalar ? "NULLIF(" + sql + ", '')" : sql;
+        }
+        if (w[0] == '@') throw Error(3001, std::string("unimplemented feature: function ") + fn.name + " on this database");
+        return form(writing, args);
+    }
+
+    std::string aggregateCall(const Expr& e, const std::string& over) {
+        std::string name = e.fn->name;
+        if (e.args[0]->node == Node::Star) return "count(*)" + over;
+        const Expr& a = *e.args[0];
+        std::string value = expr(a);
+        // An aggregate whose argument names only outer columns belongs to the
+        // outer query on the server; Oracle keeps it in its own block.
+        if (over.empty() && !e.ownRef && e.block && !e.block->sources.empty()) {
+            std::string anchor = column(e.block->sources[0].get(), 0);
+            value = "CASE WHEN " + anchor + " IS NULL THEN " + value + " ELSE " + value + " END";
+        }
+        if (name == "LISTAGG") {
+            if (!over.empty()) throw Error(3001, "unimplemented feature: LISTAGG as an analytic function");
+            std::string order;
+            for (std::size_t i = 0; i < e.withinGroup.size(); ++i)
+                order += (i ? ", " : " ORDER BY ") + sortKey(*e.withinGroup[i].expr) +
+                         orderSuffix(e.withinGroup[i], e.withinGroup[i].expr->type.kind);
+            std::string sep = e.args.size() > 1 ? "coalesce(" + expr(*e.args[1]) + ", '')" : "''";
+            if (e.distinct) {
+                // The server orders DISTINCT values by the value itself only.
+                std::string v = "(CAST(" + value + " AS text))" + kSortCollation;
+                std::string dir = e.withinGroup.empty() ? "" : orderSuffix(e.withinGroup[0], Kind::Text);
+                return "NULLIF(string_agg(DISTINCT " + v + ", " + sep + " ORDER BY " + v + dir + "), '')";
+            }
+            return "NULLIF(string_agg(CAST(" + value + " AS text), " + sep + order + "), '')";
+        }
+        if ((name == "MIN" || name == "MAX") && isText(a)) value = "(" + value + ")" + kBinary;
+        std::string f = name == "SUM" ? "sum" : name == "AVG" ? "avg" : name == "COUNT" ? "count" : name == "MIN" ? "min" : "max";
+        std::string sql = f + "(" + (e.distinct ? "DISTINCT " : "") + value + ")" + over;
+        return name == "AVG" ? "trim_scale(" + sql + ")" : sql;
+    }
+    std::string aggregate(const Expr& e) override { return aggregateCall(e, ""); }
+    std::string analytic(const Expr& e) override {
+        if (e.fn->cls == Builtin::Class::Analytic) {
+            std::string w = e.fn->on(Target::PostgreSQL);
+            std::vector<std::string> args;
+            for (const auto& a : e.args) args.push_back(expr(*a));
+            if (w.rfind("@int ", 0) == 0) {
+                w = w.substr(5);
+                // LAG and LEAD: the offset only.
+                for (std::size_t i = 0; i < args.size(); ++i)
+                    if (e.args[i]->type.kind == Kind::Number && (w == "ntile" || i == 1))
+                        args[i] = "CAST(" + args[i] + " AS int)";
+            }
+            return form(w.c_str(), args) + " " + window(*e.over);
+        }
+        return aggregateCall(e, " " + window(*e.over));
+    }
+};
+
+}  // namespace
+
+bool isSessionTable(const std::string& oracleName) {
+    return oracleName == "KORVA.KORVA_SESSION" || oracleName == "KORVA.CLAUSULA_IN" ||
+           oracleName == "KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO";
+}
+
+std::string serverTable(const std::string& oracleName) {
+    auto dot = oracleName.find('.');
+    std::string schema = lower(oracleName.substr(0, dot)), name = lower(oracleName.substr(dot + 1));
+    if (isSessionTable(oracleName)) schema = "pg_temp";
+    return quoteIdent(schema) + "." + quoteIdent(name);
+}
+
+std::string serverRoutine(const std::string& oracleName) {
+    std::string n = lower(oracleName);
+    auto last = n.rfind('.');
+    auto first = n.find('.');
+    if (first != last) n.replace(first, 1, "__");
+    return n;
+}
+
+Translation write(const bound::Bound& statement) { return Writer(statement).run(); }
+
+}  // namespace suitedb::sql::postgres

@@ -1,0 +1,117 @@
+// The tables of Oracle's answers (tests/sql) on the PostgreSQL server, with
+// the same expected answers as on the embedded database. The fixture's
+// tables are created by the administrator with the server's types for
+// Oracle's, then filled through the engine as the demo user.
+#include "oracle_runner.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string pgDir() {
+    const char* d = std::getenv("SUITE_PG_DIR");
+    return d ? d : "";
+}
+
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Oracle's column types as the server's.
+std::string serverColumns(std::string columns) {
+    columns = std::regex_replace(columns, std::regex(R"(\bNUMBER\b)"), "numeric");
+    columns = std::regex_replace(columns, std::regex(R"(\bVARCHAR2\b)"), "varchar");
+    columns = std::regex_replace(columns, std::regex(R"(\bDATE\b)"), "timestamp(0)");
+    return columns;
+}
+
+void admin(const std::string& sql) {
+    std::string url = "host=" + pgDir() + "/socket port=5432 dbname=korva user=korva_admin passfile=" + pgDir() +
+                      "/admin.pgpass";
+    PGconn* c = PQconnectdb(url.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string m = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error(m);
+    }
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string error = PQresultStatus(r) == PGRES_COMMAND_OK ? "" : PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    if (!error.empty()) throw std::runtime_error(error + " in " + sql);
+}
+
+class ServerTarget {
+public:
+    ServerTarget() {
+        std::string ddl = "drop schema if exists t cascade; create schema t; grant usage on schema t to public;";
+        for (const oracle::FixtureTable& t : oracle::fixture())
+            ddl += std::string("create table ") + t.name + " (" + serverColumns(t.columns) + ");";
+        ddl += "grant select, insert, update, delete on all tables in schema t to public;";
+        admin(ddl);
+        engine::Session& s = engine::Session::defaultSession();
+        m_handle = s.open({"SERVER NAME=host=" + pgDir() + "/socket port=5432 dbname=korva", "USER NAME=DEMO",
+                           "PASSWORD=demo"});
+        m_connection = &s.adopt(m_handle);
+        engine::Statement role(*m_connection,
+                               "SET ROLE KORVA_USER IDENTIFIED BY \"" + firstLine(pgDir() + "/demo.role") + "\"");
+        role.execute();
+        for (const oracle::FixtureTable& t : oracle::fixture())
+            for (const char* insert : t.inserts) {
+                engine::Statement st(*m_connection, insert);
+                st.execute();
+            }
+    }
+    ~ServerTarget() {
+        engine::Session::defaultSession().close(m_handle);
+        admin("drop schema if exists t cascade");
+    }
+
+    std::string query(const std::string& sql) {
+        engine::Statement st(*m_connection, sql);
+        st.execute();
+        return oracle::rows(st);
+    }
+
+private:
+    engine::Handle m_handle = nullptr;
+    engine::Connection* m_connection = nullptr;
+};
+
+// What the server does not answer as Oracle yet.
+const oracle::Known kKnown = {
+    {"select to_char(date '2021-01-03', 'IW IYYY'), to_char(date '2020-12-31', 'IW') from dual",
+     "the server's TO_CHAR of dates knows no ISO week formats"},
+    {"select to_char(date '2024-03-15', 'Y,YYY'), to_char(date '0999-03-15', 'Y,YYY') from dual",
+     "the server's TO_CHAR of dates writes Y,YYY by the server's own rule"},
+    {"select regexp_replace('ab', '(a)(b)', '\\2\\1'), regexp_replace('aaa', 'a', 'b', 2, 1) from dual",
+     "PostgreSQL 15's regexp_replace has no position and occurrence"},
+    {"select '[' || uf || ']', length(uf) from t.fixo where id = 3",
+     "a CHAR(n) column of the server drops its trailing blanks when read as text"},
+};
+
+class OracleAnswers : public ::testing::TestWithParam<oracle::Table> {
+protected:
+    static void SetUpTestSuite() { s_target = new ServerTarget(); }
+    static void TearDownTestSuite() {
+        delete s_target;
+        s_target = nullptr;
+    }
+    static ServerTarget* s_target;
+};
+ServerTarget* OracleAnswers::s_target = nullptr;
+
+TEST_P(OracleAnswers, OnTheServer) { oracle::check(*s_target, GetParam(), kKnown); }
+
+INSTANTIATE_TEST_SUITE_P(Tables, OracleAnswers, ::testing::ValuesIn(oracle::allTables()), oracle::tableName);
+
+}  // namespace
