@@ -326,6 +326,9 @@ TEST_F(Preview, TheWheelScrollsOnAcrossPages) {
         const int pages = v->pageCount();
         ASSERT_GE(pages, 3);
         const int notch = QApplication::wheelScrollLines() * v->verticalBar().increment();
+        // A page several notches taller than the window, whatever the
+        // window's size here.
+        v->setZoomPercentage(150);
         ASSERT_GT(bottomOf(v), 2 * notch);
         const auto wheel = [&](int notches) {
             const QPoint at = v->viewport()->rect().center();
