@@ -396,6 +396,14 @@ TEST_F(TrialBalanceReport, ConsecutiveRunsContinueTheBookOfTheirYear) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// Runs one test of this suite in a child process, on the database at `path`.
+static void startChild(QProcess& child, const std::string& path, const QString& test) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BALANCETE_TEST_DATABASE", QString::fromStdString(path));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TrialBalanceReport." + test});
+}
+
 // Run in a child process by the next test: one numbered run, then the
 // process is killed before anything else can commit or close.
 TEST_F(TrialBalanceReport, ChildKilledRightAfterABookRun) {
@@ -412,11 +420,7 @@ TEST_F(TrialBalanceReport, KilledRightAfterARunTheBookKeepsItsPage) {
     if (std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP();
     const std::string path = fixtures::freshDemoCopy();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("BALANCETE_TEST_DATABASE", QString::fromStdString(path));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TrialBalanceReport.ChildKilledRightAfterABookRun"});
+    startChild(child, path, "ChildKilledRightAfterABookRun");
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
@@ -454,10 +458,7 @@ TEST_F(TrialBalanceReport, TwoWorkstationsNeverPrintTheSamePages) {
     if (std::getenv("BALANCETE_TEST_DATABASE")) GTEST_SKIP();
     const std::string path = fixtures::freshDemoCopy();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("BALANCETE_TEST_DATABASE", QString::fromStdString(path));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TrialBalanceReport.ChildNumberedRun"});
+    startChild(child, path, "ChildNumberedRun");
     QString out;
     while (!out.contains("READY") && child.state() != QProcess::NotRunning) {
         child.waitForReadyRead(1000);
