@@ -2,6 +2,7 @@
 // the same expected answers as on the embedded database. The fixture's
 // tables are created by the administrator with the server's types for
 // Oracle's, then filled through the engine as the demo user.
+#include "cluster.h"
 #include "oracle_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-std::string pgDir() {
-    const char* d = std::getenv("SUITE_PG_DIR");
-    return d ? d : "";
-}
+std::string pgDir() { return cluster::dir(); }
 
 std::string firstLine(const std::string& path) {
     std::ifstream in(path);
@@ -35,8 +33,7 @@ std::string serverColumns(std::string columns) {
 }
 
 void admin(const std::string& sql) {
-    std::string url = "host=" + pgDir() + "/socket port=5432 dbname=korva user=korva_admin passfile=" + pgDir() +
-                      "/admin.pgpass";
+    std::string url = cluster::adminUrl();
     PGconn* c = PQconnectdb(url.c_str());
     if (PQstatus(c) != CONNECTION_OK) {
         std::string m = PQerrorMessage(c);
@@ -59,7 +56,7 @@ public:
         ddl += "grant select, insert, update, delete on all tables in schema t to public;";
         admin(ddl);
         engine::Session& s = engine::Session::defaultSession();
-        m_handle = s.open({"SERVER NAME=host=" + pgDir() + "/socket port=5432 dbname=korva", "USER NAME=DEMO",
+        m_handle = s.open({"SERVER NAME=" + cluster::serverUrl(), "USER NAME=DEMO",
                            "PASSWORD=demo"});
         m_connection = &s.adopt(m_handle);
         engine::Statement role(*m_connection,

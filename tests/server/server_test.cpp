@@ -11,21 +11,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include "cluster.h"
+
 #include <future>
 #include <map>
 
 namespace {
 
-std::string pgDir() {
-    const char* d = std::getenv("SUITE_PG_DIR");
-    return d ? d : "";
-}
-
-std::string adminUrl() {
-    return "host=" + pgDir() + "/socket port=5432 dbname=korva user=korva_admin passfile=" + pgDir() + "/admin.pgpass";
-}
-
-std::string serverUrl() { return "host=" + pgDir() + "/socket port=5432 dbname=korva"; }
+using cluster::adminUrl;
+using cluster::serverUrl;
+std::string pgDir() { return cluster::dir(); }
 
 std::string serverRolePassword() {
     std::string pw = fixtures::readFile(pgDir() + "/demo.role");
