@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -176,6 +177,79 @@ TEST_F(Targets, TrialBalanceAgreesToTheCent) {
                   {"P_TITULO", "Balancete"},
                   {"P_REFERENCIA", "Referência: Maio"},
                   {"P_IMPRIMIR_TEXTO", "P"}});
+}
+
+// Previous balances come from running balances kept as the monthly totals
+// change: a total added, changed or deleted, and a new journal line, show in
+// the very next run. All in one transaction, rolled back at the end.
+TEST_F(Targets, AChangedMonthlyTotalOrJournalLineShowsInTheNextRun) {
+    engine::Connection& c = on(server);
+    run(c, "DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 1");
+    run(c, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, ID_FILIAL FROM KORVA_FIS.FILIAL "
+           "WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 UNION ALL SELECT 1, 0 FROM DUAL");
+    Answer leaves = run(c, "SELECT C.CODIGO_CONTA_CONTABIL, C.CLASSIFICACAO FROM KORVA_FIS.CONTA_CONTABIL C "
+                           "WHERE C.CODIGO_EMPRESA = 1 AND KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0 "
+                           "ORDER BY C.CLASSIFICACAO");
+    ASSERT_FALSE(leaves.rows.empty());
+    const engine::Value account = leaves.rows[0][0];
+    const std::string leaf = leaves.rows[0][1].text(), top = leaf.substr(0, leaf.find('.'));
+    const engine::DateTime march = engine::DateTime::fromParts(currentYear(), 3, 1),
+                           may = engine::DateTime::fromParts(currentYear(), 5, 1);
+    // Previous balance and movement in cents, of the leaf and of its top-level account.
+    struct Columns {
+        long long previous = 0, movement = 0;
+        bool operator==(const Columns&) const = default;
+    };
+    auto columns = [&](const char* closing) {
+        Answer a = run(c, fixtures::readCorpus("trial_balance.sql"),
+                       {{"P_DATA_INICIAL", may}, {"P_CODIGO_EMPRESA", 1.0}, {"P_CODIGO_EMPRESA_MATRIZ", 1.0},
+                        {"P_ORDEM", "C"}, {"classificacao", engine::Value()}, {"P_NIVEL", engine::Value()},
+                        {"P_ENCERRAMENTO", closing}, {"P_SEM_MOVIMENTO", "N"}, {"P_TITULO", "Balancete"},
+                        {"P_REFERENCIA", "Maio"}, {"P_IMPRIMIR_TEXTO", "P"}});
+        std::map<std::string, Columns> found;
+        for (const auto& row : a.rows)
+            if (row[0].text() == leaf || row[0].text() == top)
+                found[row[0].text()] = {std::llround(row[3].number() * 100), std::llround(row[5].number() * 100)};
+        return found;
+    };
+    auto moved = [](std::map<std::string, Columns> m, long long previous, long long movement) {
+        for (auto& [k, v] : m) v.previous += previous, v.movement += movement;
+        return m;
+    };
+    c.setAutoCommit(false);
+    struct Undo {
+        engine::Connection& c;
+        ~Undo() {
+            c.rollback();
+            c.setAutoCommit(true);
+        }
+    } undo{c};
+
+    const auto before = columns("N");
+    ASSERT_EQ(before.size(), 2u);
+    const std::string total = "INSERT INTO KORVA_FIS.SALDO_CONTA (CODIGO_CONTA_CONTABIL, DATA, ID_FILIAL, TOTAL_DEBITO, "
+                              "TOTAL_CREDITO) VALUES (:c, :d, NULL, :deb, 0)";
+    run(c, total, {{"c", account}, {"d", march}, {"deb", 1234567.89}});
+    EXPECT_EQ(columns("N"), moved(before, 123456789, 0));
+    run(c, "UPDATE KORVA_FIS.SALDO_CONTA SET TOTAL_CREDITO = 0.89 WHERE CODIGO_CONTA_CONTABIL = :c AND DATA = :d "
+           "AND TOTAL_DEBITO = 1234567.89",
+        {{"c", account}, {"d", march}});
+    EXPECT_EQ(columns("N"), moved(before, 123456700, 0));
+    // A total of the month itself is movement, not previous balance.
+    run(c, total, {{"c", account}, {"d", may}, {"deb", 0.05}});
+    EXPECT_EQ(columns("N"), moved(before, 123456700, 5));
+    run(c, "DELETE KORVA_FIS.SALDO_CONTA WHERE CODIGO_CONTA_CONTABIL = :c AND DATA = :d AND TOTAL_DEBITO = 1234567.89",
+        {{"c", account}, {"d", march}});
+    EXPECT_EQ(columns("N"), moved(before, 0, 5));
+
+    const auto journal = columns("S");
+    run(c, "INSERT INTO KORVA_FIS.LANCAMENTO_CONTABIL (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, ORIGEM, HISTORICO) "
+           "VALUES (987654321, 1, :d, 1, 'Teste')",
+        {{"d", may}});
+    run(c, "INSERT INTO KORVA_FIS.ITEM_LANCAMENTO_CONTABIL (ID_ITEM_LANCAMENTO_CONTABIL, ID_LANCAMENTO_CONTABIL, "
+           "CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) VALUES (9876543211, 987654321, :c, NULL, 'D', 7.5)",
+        {{"c", account}});
+    EXPECT_EQ(columns("S"), moved(journal, 0, 750));
 }
 
 // Two workstations reserving the same book's pages: the second one's lock

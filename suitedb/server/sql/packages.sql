@@ -168,19 +168,32 @@ $$;
 -- three arguments are the suite's optional filters and are not used. A null
 -- account, date or branch gives null; no totals give 0.
 --
--- This is the plain form. When the server can load the suite's library,
--- suite-db replaces it with the same routine in C (korva_pg.c), which reads
--- the balances of every account once per statement instead of once per call.
+-- One row of the running balances (korva_fis.saldo_acumulado) per call: the
+-- balance at the last date before `data`, found by a binary search
+-- (width_bucket counts the dates on or before its operand; dates are whole
+-- microseconds, so one microsecond less counts those strictly before).
+--
+-- saldo_anterior_linha is the same as a one-row table: statements call that
+-- form (the translator writes a call as a subquery over it), which the
+-- planner inlines into the statement, so row-level security's check runs
+-- once per statement instead of once per call. Both read with the caller's
+-- rights.
+create function korva_fis__pkg_conta_contabil.saldo_anterior_linha(
+        conta numeric, data timestamp, filial numeric,
+        x numeric default null, y numeric default null, z numeric default null) returns table (saldo numeric)
+language sql stable as $$
+    select case when conta is null or data is null or filial is null then null else
+        coalesce((select a.saldos[width_bucket(data - interval '1 microsecond', a.datas)]
+                    from korva_fis.saldo_acumulado a
+                   where a.codigo_conta_contabil = conta
+                     and a.id_filial = filial - 1), 0) end
+$$;
+
 create function korva_fis__pkg_conta_contabil.saldo_anterior(
         conta numeric, data timestamp, filial numeric,
         x numeric default null, y numeric default null, z numeric default null) returns numeric
 language sql stable as $$
-    select case when conta is null or data is null or filial is null then null else
-        coalesce((select sum(s.total_debito - s.total_credito)
-                    from korva_fis.saldo_conta s
-                   where s.codigo_conta_contabil = conta
-                     and coalesce(s.id_filial, 0) + 1 = filial
-                     and s.data < saldo_anterior.data), 0) end
+    select l.saldo from korva_fis__pkg_conta_contabil.saldo_anterior_linha(conta, data, filial) l
 $$;
 
 -- KORVA_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO(empresa, data): the days of

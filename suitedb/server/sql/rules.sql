@@ -62,3 +62,87 @@ begin
                        t.table_schema, t.table_name || '_sem_vazio');
     end loop;
 end $$;
+
+-- Running balances (korva_fis.saldo_acumulado, schema.sql): made once from
+-- the monthly totals just loaded, then kept by the triggers below.
+insert into korva_fis.saldo_acumulado (codigo_conta_contabil, id_filial, codigo_empresa, datas, saldos)
+select conta, filial, max(empresa), array_agg(data order by data), array_agg(saldo order by data)
+  from (select s.codigo_conta_contabil conta, coalesce(s.id_filial, 0) filial, s.data, max(s.codigo_empresa) empresa,
+               sum(sum(s.total_debito - s.total_credito))
+                   over (partition by s.codigo_conta_contabil, coalesce(s.id_filial, 0) order by s.data) saldo
+          from korva_fis.saldo_conta s
+         group by 1, 2, 3) x
+ group by conta, filial;
+
+-- The running balances of one account and branch after `delta` is added on
+-- `data`: `data` goes into DATAS in its place (its balance the one before it)
+-- unless it is there, and every balance from it on grows by `delta`.
+create function korva_fis.somar_saldo(datas timestamp(0)[], saldos numeric[], data timestamp(0), delta numeric,
+                                      out novas_datas timestamp(0)[], out novos_saldos numeric[])
+language plpgsql immutable set search_path = pg_catalog as $$
+declare
+    n int := coalesce(array_length(datas, 1), 0);
+    -- How many dates are on or before `data` (a binary search).
+    k int := case when n = 0 then 0 else width_bucket(data, datas) end;
+begin
+    if k = 0 or datas[k] <> data then
+        datas := datas[1:k] || data || datas[k + 1:n];
+        saldos := saldos[1:k] || coalesce(saldos[k], 0) || saldos[k + 1:n];
+        k := k + 1;
+        n := n + 1;
+    end if;
+    for i in k..n loop
+        saldos[i] := saldos[i] + delta;
+    end loop;
+    novas_datas := datas;
+    novos_saldos := saldos;
+end $$;
+
+-- Adds `delta` to the running balances of an account and branch from `data`
+-- on. With the owner's rights: users only read the running balances, and
+-- the monthly total behind the change has passed row-level security already.
+create function korva_fis.acumular_saldo(conta numeric, filial numeric, empresa numeric, data timestamp(0),
+                                         delta numeric) returns void
+language plpgsql security definer set search_path = pg_catalog as $$
+begin
+    if delta = 0 then
+        return;
+    end if;
+    insert into korva_fis.saldo_acumulado as a (codigo_conta_contabil, id_filial, codigo_empresa, datas, saldos)
+    values (conta, coalesce(filial, 0), empresa, array[data], array[delta])
+    on conflict (codigo_conta_contabil, id_filial) do update
+       set (datas, saldos) = (select s.novas_datas, s.novos_saldos
+                                from korva_fis.somar_saldo(a.datas, a.saldos, data, delta) s),
+           codigo_empresa = excluded.codigo_empresa;
+end $$;
+
+create function korva_fis.saldo_conta_acumula() returns trigger
+language plpgsql security definer set search_path = pg_catalog as $$
+begin
+    if tg_op = 'UPDATE' and new.codigo_conta_contabil = old.codigo_conta_contabil
+       and new.id_filial is not distinct from old.id_filial and new.data = old.data then
+        perform korva_fis.acumular_saldo(new.codigo_conta_contabil, new.id_filial, new.codigo_empresa, new.data,
+                                         (new.total_debito - new.total_credito) - (old.total_debito - old.total_credito));
+        return null;
+    end if;
+    if tg_op in ('UPDATE', 'DELETE') then
+        perform korva_fis.acumular_saldo(old.codigo_conta_contabil, old.id_filial, old.codigo_empresa, old.data,
+                                         old.total_credito - old.total_debito);
+    end if;
+    if tg_op in ('INSERT', 'UPDATE') then
+        perform korva_fis.acumular_saldo(new.codigo_conta_contabil, new.id_filial, new.codigo_empresa, new.data,
+                                         new.total_debito - new.total_credito);
+    end if;
+    return null;
+end $$;
+create trigger saldo_conta_acumula after insert or update or delete on korva_fis.saldo_conta
+    for each row execute function korva_fis.saldo_conta_acumula();
+
+create function korva_fis.saldo_conta_esvaziado() returns trigger
+language plpgsql security definer set search_path = pg_catalog as $$
+begin
+    delete from korva_fis.saldo_acumulado;
+    return null;
+end $$;
+create trigger saldo_conta_esvaziado after truncate on korva_fis.saldo_conta
+    for each statement execute function korva_fis.saldo_conta_esvaziado();

@@ -71,6 +71,25 @@ create table korva_fis.saldo_conta (
     codigo_empresa         numeric(5)     not null
 );
 
+-- Running balances: for each account and branch (0 the head office) of the
+-- monthly totals, DATAS holds the dates of its totals in ascending order and
+-- SALDOS, at the same position, the balance up to and including that date
+-- (TOTAL_DEBITO - TOTAL_CREDITO, exact). Kept by triggers on
+-- KORVA_FIS.SALDO_CONTA in the same statement as each change (rules.sql), so
+-- a balance before a date is one row, whatever the history behind it. One
+-- row per account and branch, so that two transactions changing the same
+-- balance meet on that row's lock: under READ COMMITTED the second one adds
+-- to what the first one committed, under REPEATABLE READ it fails with a
+-- serialization error instead of losing a change. Users read it only.
+create table korva_fis.saldo_acumulado (
+    codigo_conta_contabil  numeric(10)     not null,
+    id_filial              numeric(10)     not null,
+    codigo_empresa         numeric(5)      not null,
+    datas                  timestamp(0)[]  not null,
+    saldos                 numeric[]       not null,
+    primary key (codigo_conta_contabil, id_filial)
+);
+
 create table korva_fis.lancamento_contabil (
     id_lancamento_contabil  numeric(38)   not null primary key,
     codigo_empresa          numeric(5)    not null,

@@ -109,6 +109,14 @@ begin
     end loop;
 end $$;
 
+-- Running balances: read under the same rule; only the triggers on the
+-- monthly totals write them (rules.sql).
+alter table korva_fis.saldo_acumulado enable row level security;
+create policy empresa_permitida on korva_fis.saldo_acumulado
+    using (codigo_empresa = any ((select korva.empresas_da_sessao())::numeric[]));
+grant select on korva_fis.saldo_acumulado to korva_usuarios;
+revoke all on function korva_fis.acumular_saldo(numeric, numeric, numeric, timestamp(0), numeric) from public;
+
 revoke all on schema suite from public;
 revoke all on all tables in schema suite from public;
 revoke all on all functions in schema suite from public;

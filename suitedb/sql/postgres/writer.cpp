@@ -97,14 +97,27 @@ public:
         return "NULLIF(" + sql + "), '')";
     }
     std::string routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const override {
-        std::string sql = serverRoutine(r.name) + "(";
+        // A function with a one-row table form on the server (`name`_linha,
+        // one column) is read through it: the planner inlines that form, so
+        // what its body reads is planned with the statement and row-level
+        // security is checked once per statement, not once per call.
+        const bool row = !r.procedure && r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR";
+        std::string sql = serverRoutine(r.name) + (row ? "_linha(" : "(");
         for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
-        return sql + ")";
+        sql += ")";
+        if (!row) return sql;
+        const std::string name = "\"rl" + std::to_string(++m_rowCalls) + "\"";
+        return "(SELECT " + name + ".* FROM " + sql + " AS " + name + ")";
     }
     std::string lockRows(const std::string& sql, bool nowait) const override {
         return sql + (nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE");
     }
     const char* nullSafeEquals() const override { return " IS NOT DISTINCT FROM "; }
+
+private:
+    mutable int m_rowCalls = 0;  // names of the one-row forms' aliases
+
+public:
 
     // A text column sorts linguistically wherever it is ordered by position.
     std::string selectItem(const Expr& e) override {
