@@ -26,6 +26,10 @@ create schema korva_fis__pkg_inconsistencia_contabil;
 -- them, and they go with the connection.
 create function korva.preparar_sessao() returns void language plpgsql as $$
 begin
+    -- The suite's statements run in milliseconds to a second: compiling one
+    -- with many subplans costs more than it saves (seconds for the trial
+    -- balance).
+    perform set_config('jit', 'off', false);
     create temporary table if not exists korva_session (
         name     varchar(100) collate "C"  not null,
         c_value  varchar(4000) collate "C",
@@ -145,20 +149,8 @@ language sql immutable parallel safe as $$
                 else (length(classificacao) - strpos(reverse(classificacao), '.') + 1)::numeric end
 $$;
 
--- KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(codigo_conta_contabil): 1 when
--- another account of the same company extends the account's classification
--- by one or more segments, 0 otherwise (also for an unknown account).
-create function korva_fis__pkg_conta_contabil.possui_filhos(codigo_conta_contabil numeric) returns numeric
-language sql stable as $$
-    select case when $1 is null then null else
-        (select count(*)::numeric from (
-            select 1 from korva_fis.conta_contabil c, korva_fis.conta_contabil f
-             where c.codigo_conta_contabil = $1
-               and f.codigo_empresa = c.codigo_empresa
-               and f.classificacao > c.classificacao || '.'
-               and f.classificacao < c.classificacao || '/'
-             limit 1) x) end
-$$;
+-- KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS is in security.sql: it checks
+-- the caller's companies itself.
 
 -- KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(conta, data, filial, x, y, z):
 -- the balance of one account (not of its subtree) before `data`, debits

@@ -109,6 +109,28 @@ begin
     end loop;
 end $$;
 
+-- KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(codigo_conta_contabil): 1 when
+-- another account of the same company extends the account's classification
+-- by one or more segments, 0 otherwise (also for an unknown account, and
+-- for an account of a company the caller may not see).
+--
+-- With the owner's rights and the company checked here: under row-level
+-- security the server cannot use the index for the range of children (its
+-- bounds are computed, which the server does not trust with another
+-- company's rows), and scanned every account on every call.
+create function korva_fis__pkg_conta_contabil.possui_filhos(codigo_conta_contabil numeric) returns numeric
+language sql stable security definer set search_path = pg_catalog as $$
+    select case when $1 is null then null else
+        (select count(*)::numeric from (
+            select 1 from korva_fis.conta_contabil c, korva_fis.conta_contabil f
+             where c.codigo_conta_contabil = $1
+               and c.codigo_empresa = any ((select korva.empresas_da_sessao())::numeric[])
+               and f.codigo_empresa = c.codigo_empresa
+               and f.classificacao > c.classificacao || '.'
+               and f.classificacao < c.classificacao || '/'
+             limit 1) x) end
+$$;
+
 -- Running balances: read under the same rule; only the triggers on the
 -- monthly totals write them (rules.sql).
 alter table korva_fis.saldo_acumulado enable row level security;

@@ -116,6 +116,7 @@ public:
 
 private:
     mutable int m_rowCalls = 0;  // names of the one-row forms' aliases
+    bool m_aggregatesSubquery = false;  // an aggregate written so far holds a subquery
 
 public:
 
@@ -311,7 +312,28 @@ public:
         std::string sql = f + "(" + (e.distinct ? "DISTINCT " : "") + value + ")" + over;
         return name == "AVG" ? "trim_scale(" + sql + ")" : sql;
     }
-    std::string aggregate(const Expr& e) override { return aggregateCall(e, ""); }
+    std::string aggregate(const Expr& e) override {
+        std::string sql = aggregateCall(e, "");
+        if (sql.find("(SELECT ") != std::string::npos) m_aggregatesSubquery = true;
+        return sql;
+    }
+
+    // An inline view that aggregates subqueries is computed as written: the
+    // server would otherwise push the outer filter into it as a HAVING that
+    // repeats every such aggregate, subqueries and all (OFFSET 0 keeps the
+    // filter outside and changes nothing else).
+    std::string source(const bound::Source& s) override {
+        if (s.kind != bound::Source::Kind::Derived || s.query->fetch || s.query->offset) return sqlite::Writer::source(s);
+        const bool outer = m_aggregatesSubquery;
+        m_aggregatesSubquery = false;
+        std::string sql = sqlite::Writer::source(s);
+        if (m_aggregatesSubquery) {
+            const std::string as = " AS " + alias(&s);
+            sql = sql.substr(0, sql.size() - as.size() - 1) + " OFFSET 0)" + as;
+        }
+        m_aggregatesSubquery = outer;
+        return sql;
+    }
     std::string analytic(const Expr& e) override {
         if (e.fn->cls == Builtin::Class::Analytic) {
             std::string w = e.fn->on(Target::PostgreSQL);
