@@ -114,6 +114,18 @@ bool find(Compiled& c, std::string_view subject, std::size_t from) {
     return true;
 }
 
+// The match flags at argument `i`, when given and not null.
+std::string flagsArg(int argc, sqlite3_value** argv, int i) {
+    return argc > i && sqlite3_value_type(argv[i]) != SQLITE_NULL ? std::string(textOf(argv[i])) : "";
+}
+
+// The occurrence at argument `i` (1 when absent); Oracle refuses below 1.
+std::int64_t occurrenceArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int i) {
+    std::int64_t occurrence = argc > i ? intArg(ctx, argv[i], 1) : 1;
+    if (occurrence < 1) throw sql::Error(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
+    return occurrence;
+}
+
 // The next place to look after a match ending at `end` (one character on
 // after an empty match).
 std::size_t after(std::string_view s, std::size_t start, std::size_t end) {
@@ -132,7 +144,7 @@ bool positionArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int at, s
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    std::string flags = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? std::string(textOf(argv[2])) : "";
+    std::string flags = flagsArg(argc, argv, 2);
     Compiled& c = compiled(ctx, argv, 1, flags);
     sqlite3_result_int(ctx, find(c, textOf(argv[0]), 0) ? 1 : 0);
 }
@@ -148,7 +160,7 @@ void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     positionArg(ctx, argc, argv, 3, position);
     std::int64_t occurrence = argc > 4 ? intArg(ctx, argv[4], 0) : 0;
     if (occurrence < 0) throw sql::Error(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
-    std::string flags = argc > 5 && sqlite3_value_type(argv[5]) != SQLITE_NULL ? std::string(textOf(argv[5])) : "";
+    std::string flags = flagsArg(argc, argv, 5);
     Compiled& c = compiled(ctx, argv, 1, flags);
     std::size_t at = byteOf(s, position);
     std::string out(s.substr(0, at));
@@ -210,9 +222,8 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string_view s = textOf(argv[0]);
     std::int64_t position;
     positionArg(ctx, argc, argv, 2, position);
-    std::int64_t occurrence = argc > 3 ? intArg(ctx, argv[3], 1) : 1;
-    if (occurrence < 1) throw sql::Error(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
-    std::string flags = argc > 4 && sqlite3_value_type(argv[4]) != SQLITE_NULL ? std::string(textOf(argv[4])) : "";
+    std::int64_t occurrence = occurrenceArg(ctx, argc, argv, 3);
+    std::string flags = flagsArg(argc, argv, 4);
     std::int64_t group = argc > 5 ? intArg(ctx, argv[5], 0) : 0;
     if (group < 0 || group > 9) throw sql::Error(1428, "argument '" + std::to_string(group) + "' is out of range");
     Compiled& c = compiled(ctx, argv, 1, flags);
@@ -229,10 +240,9 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string_view s = textOf(argv[0]);
     std::int64_t position;
     positionArg(ctx, argc, argv, 2, position);
-    std::int64_t occurrence = argc > 3 ? intArg(ctx, argv[3], 1) : 1;
-    if (occurrence < 1) throw sql::Error(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
+    std::int64_t occurrence = occurrenceArg(ctx, argc, argv, 3);
     std::int64_t option = argc > 4 ? intArg(ctx, argv[4], 0) : 0;
-    std::string flags = argc > 5 && sqlite3_value_type(argv[5]) != SQLITE_NULL ? std::string(textOf(argv[5])) : "";
+    std::string flags = flagsArg(argc, argv, 5);
     std::int64_t group = argc > 6 ? intArg(ctx, argv[6], 0) : 0;
     Compiled& c = compiled(ctx, argv, 1, flags);
     std::size_t start = 0, end = 0;
@@ -247,7 +257,7 @@ void fnCount(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string_view s = textOf(argv[0]);
     std::int64_t position;
     positionArg(ctx, argc, argv, 2, position);
-    std::string flags = argc > 3 && sqlite3_value_type(argv[3]) != SQLITE_NULL ? std::string(textOf(argv[3])) : "";
+    std::string flags = flagsArg(argc, argv, 3);
     Compiled& c = compiled(ctx, argv, 1, flags);
     std::size_t at = byteOf(s, position);
     std::int64_t n = 0;
