@@ -466,7 +466,7 @@ TEST_F(TrialBalanceReport, TwoWorkstationsNeverPrintTheSamePages) {
     }
     ASSERT_TRUE(out.contains("READY")) << out.toStdString();
     engine::Session& other = engine::Session::named("other-workstation");
-    engine::Connection& holder = other.adopt(other.openLocal(path));
+    engine::Connection& holder = other.adopt(other.openLocal(fixtures::ownerTarget(path)));
     holder.setAutoCommit(false);
     const std::string book = "codigo_empresa = 1 and to_char(data_inicio, 'yyyy') = '" + std::to_string(year) + "'";
     engine::Statement(holder, "update korva_fis.configuracao_exercicio set ultima_pagina = ultima_pagina where " + book)
@@ -502,7 +502,7 @@ TEST_F(TrialBalanceReport, AnAbandonedNumberedRunLeavesTheBookFree) {
     EXPECT_FALSE(screen->Q_Impressao.database().connection().inTransaction());
     // Another workstation may write the book at once.
     engine::Session& other = engine::Session::named("other-workstation");
-    engine::Connection& writer = other.adopt(other.openLocal(host->databasePath));
+    engine::Connection& writer = other.adopt(other.openLocal(fixtures::ownerTarget(host->databasePath)));
     engine::Statement(writer, "update korva_fis.configuracao_exercicio set ultima_pagina = 60 where codigo_empresa = 1")
         .execute();
     other.close(writer.handle());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <ui/application.h>
 
+#include "demo_database.h"
 #include "fixtures.h"
 
 namespace exporttest {
@@ -100,9 +101,7 @@ data::Database* ExportTest::db = nullptr;
 
 void ExportTest::SetUpTestSuite() {
     db = new data::Database("Data_Base");
-    db->setParams({QString::fromStdString("SERVER NAME=" + fixtures::demoDatabase()),
-                   QString::fromStdString("USER NAME=" + fixtures::demoUser()),
-                   QString::fromStdString("PASSWORD=" + fixtures::demoPassword())});
+    fixtures::connectToDemo(*db, fixtures::demoDatabase());
 }
 
 void ExportTest::TearDownTestSuite() {

@@ -5,6 +5,7 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
 
+#include "demo_database.h"
 #include "fixtures.h"
 #include "modal.h"
 
@@ -108,9 +109,7 @@ class LookupDialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         db = new data::Database("Data_Base");
-        db->setParams({QString::fromStdString("SERVER NAME=" + fixtures::demoDatabase()),
-                       QString::fromStdString("USER NAME=" + fixtures::demoUser()),
-                       QString::fromStdString("PASSWORD=" + fixtures::demoPassword())});
+        fixtures::connectToDemo(*db, fixtures::demoDatabase());
         ui::Application::instance().setExceptionHook([](const std::exception& e) { errors << e.what(); });
     }
     static void TearDownTestSuite() {

@@ -10,7 +10,9 @@ namespace {
 // closed at the end.
 struct Owner {
     explicit Owner(const std::string& path)
-        : session(engine::Session::defaultSession()), handle(session.openLocal(path)), connection(session.adopt(handle)) {}
+        : session(engine::Session::defaultSession()),
+          handle(session.openLocal(fixtures::ownerTarget(path))),
+          connection(session.adopt(handle)) {}
     ~Owner() { session.close(handle); }
     engine::Session& session;
     engine::Handle handle;
@@ -25,6 +27,7 @@ HostSession::HostSession(const std::string& databasePath, double company)
       handle(session.open({"SERVER NAME=" + databasePath, "USER NAME=" + fixtures::demoUser(),
                            "PASSWORD=" + fixtures::demoPassword()})),
       connection(session.adopt(handle)) {
+    if (const std::string role = fixtures::roleStatement(databasePath); !role.empty()) execute(role);
     execute("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
     execute("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:e); END;", {{"e", company}});
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <ui/application.h>
 
+#include "demo_database.h"
 #include "fixtures.h"
 #include "modal.h"
 #include "output/C_Print_Form5.h"
@@ -30,9 +31,7 @@ class Preview : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         db = new data::Database("Data_Base");
-        db->setParams({QString::fromStdString("SERVER NAME=" + fixtures::demoDatabase()),
-                       QString::fromStdString("USER NAME=" + fixtures::demoUser()),
-                       QString::fromStdString("PASSWORD=" + fixtures::demoPassword())});
+        fixtures::connectToDemo(*db, fixtures::demoDatabase());
     }
     static void TearDownTestSuite() {
         delete db;

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <libpq-fe.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,13 +27,99 @@ std::string readFile(const std::string& path) {
 
 std::string readCorpus(const std::string& file) { return readFile(corpusPath(file)); }
 
-std::string demoDatabase() { return buildDir() + "/tests/demo.db"; }
+namespace {
+
+// The tests' cluster (scripts/pg-cluster's folder) when the run is on the server.
+std::string serverDir() {
+    const char* d = std::getenv("SUITE_TEST_SERVER");
+    return d ? d : "";
+}
+
+// A cluster too deep for a socket address is reached through a short link,
+// which the cluster script writes down.
+std::string socketDir() {
+    std::ifstream in(serverDir() + "/socket.path");
+    std::string path;
+    if (std::getline(in, path) && !path.empty()) return path;
+    return serverDir() + "/socket";
+}
+
+std::string serverUrl(const std::string& database) {
+    return "host=" + socketDir() + " port=5432 dbname=" + database;
+}
+
+const char kAdminKeys[] = " user=korva_admin passfile=";
+
+// One administrator's statement on the cluster.
+void adminRun(const std::string& sql) {
+    PGconn* c = PQconnectdb((serverUrl("postgres") + kAdminKeys + serverDir() + "/admin.pgpass").c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("cannot reach the tests' server: " + message);
+    }
+    PGresult* r = PQexec(c, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error(sql + ": " + message);
+}
+
+// The server databases this program made, dropped when it ends (a child
+// process given its parent's database makes none).
+struct ServerCopies {
+    std::vector<std::string> names;
+    ~ServerCopies() {
+        if (std::getenv("BALANCETE_KEEP_SCRATCH")) return;
+        for (const std::string& name : names) try {
+                adminRun("drop database if exists " + name + " with (force)");
+            } catch (const std::exception&) {
+            }
+    }
+};
+
+// A new database on the server holding the demo as loaded for the run
+// (korva_demo_template, which nobody connects to, so copying it never waits).
+std::string newServerCopy() {
+    static ServerCopies copies;
+    static int n = 0;
+    const std::string name = "korva_test_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    adminRun("drop database if exists " + name + " with (force)");
+    adminRun("create database " + name + " template korva_demo_template");
+    copies.names.push_back(name);
+    return serverUrl(name);
+}
+
+}  // namespace
+
+bool onServer() { return !serverDir().empty(); }
+
+bool isServer(const std::string& target) {
+    return target.rfind("host=", 0) == 0 || target.rfind("postgresql://", 0) == 0;
+}
+
+std::string ownerTarget(const std::string& target) {
+    return isServer(target) ? target + kAdminKeys + serverDir() + "/admin.pgpass" : target;
+}
+
+std::string roleStatement(const std::string& target) {
+    return isServer(target) ? "SET ROLE KORVA_USER IDENTIFIED BY \"" + demoRolePassword() + "\"" : "";
+}
+
+std::string demoDatabase() {
+    if (onServer()) {
+        static const std::string own = newServerCopy();
+        return own;
+    }
+    return buildDir() + "/tests/demo.db";
+}
 
 std::string demoUser() { return "DEMO"; }
 std::string demoPassword() { return "demo"; }
 
 std::string demoRolePassword() {
-    std::string pw = readFile(demoDatabase() + ".role");
+    std::string pw = readFile(onServer() ? serverDir() + "/demo.role" : demoDatabase() + ".role");
     while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r')) pw.pop_back();
     return pw;
 }
@@ -63,6 +151,7 @@ Scratch& scratch() {
 std::string scratchDir() { return scratch().dir.string(); }
 
 std::string freshDemoCopy() {
+    if (onServer()) return newServerCopy();
     static int n = 0;
     fs::path target = scratch().dir / ("demo-" + std::to_string(++n) + ".db");
     fs::copy_file(demoDatabase(), target);

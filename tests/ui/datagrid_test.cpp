@@ -1,5 +1,6 @@
 #include <data/database.h>
 #include <data/query.h>
+#include <demo_database.h>
 #include <fixtures.h>
 #include <gtest/gtest.h>
 #include <ui/datagrid.h>
@@ -19,7 +20,7 @@ const QStringList Rows = {
 class DataGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.setParamsText(QString::fromStdString(fixtures::demoParams(fixtures::freshDemoCopy())));
+        fixtures::connectToDemo(db, fixtures::freshDemoCopy());
         query.setSql(Rows);
         grid.setQuery(&query);
         grid.resize(400, 200);

@@ -1,5 +1,6 @@
 #include <data/database.h>
 #include <data/query.h>
+#include <demo_database.h>
 #include <fixtures.h>
 #include <gtest/gtest.h>
 #include <ui/focus.h>
@@ -16,7 +17,7 @@ namespace {
 class LookupComboTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.setParamsText(QString::fromStdString(fixtures::demoParams(fixtures::freshDemoCopy())));
+        fixtures::connectToDemo(db, fixtures::freshDemoCopy());
         list.setSql({"select 10 CODIGO, '(10) Dez' EMPRESA from dual union all",
                      "select 20, '(20) Vinte' from dual union all",
                      "select 30, '(30) Trinta' from dual"});
