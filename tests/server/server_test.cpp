@@ -135,9 +135,9 @@ TEST_F(Targets, EveryModuleStatementAnswersAlike) {
         {"lookup_layout_b.sql", {}},
     };
     for (const Case& c : cases) same(fixtures::readCorpus(c.file), c.binds);
-    // The company list's rows; the server does not yet keep the order of the
-    // inline view through the outer filter, so the order is the outer one here.
-    same("SELECT * FROM (" + fixtures::readCorpus("company_list.sql") + ") ORDER BY RAZAO_SOCIAL");
+    // In the inline view's order, which the outer filter (a join on the
+    // server) must not lose.
+    same(fixtures::readCorpus("company_list.sql"));
     std::string lookup = fixtures::readCorpus("branch_lookup.sql");
     for (std::size_t p; (p = lookup.find("{CODIGO_EMPRESA}")) != std::string::npos;) lookup.replace(p, 16, "1");
     same(lookup);

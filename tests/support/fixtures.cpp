@@ -58,6 +58,7 @@ void adminRun(const std::string& sql) {
         PQfinish(c);
         throw std::runtime_error("cannot reach the tests' server: " + message);
     }
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const std::string message = PQresultErrorMessage(r);

@@ -334,6 +334,28 @@ public:
         m_aggregatesSubquery = outer;
         return sql;
     }
+    // A query that only filters an ordered inline view lists its rows in the
+    // view's order, as Oracle and the embedded database do. The server keeps
+    // that order through a plain filter but not where a condition becomes a
+    // join (IN or EXISTS over a subquery), so such a query sorts again by the
+    // view's sort columns (positions only: other keys are not visible here).
+    std::string keptOrder(const bound::Block& b, const bound::Query* q) override {
+        if (!q || !q->order.empty() || b.where.empty() || b.from.size() != 1 || !b.from[0]->source || b.distinct ||
+            b.aggregated || !b.groupBy.empty() || b.hierarchy || !b.groupingSets.empty())
+            return "";
+        const bound::Source& s = *b.from[0]->source;
+        if (s.kind != bound::Source::Kind::Derived || s.query->order.empty()) return "";
+        std::string order;
+        for (const bound::OrderKey& k : s.query->order) {
+            if (!k.position) return "";
+            const Type& t = s.query->columns[std::size_t(k.position - 1)].type;
+            std::string key = column(&s, k.position - 1);
+            if (t.known && t.kind == Kind::Text) key = "(" + key + ")" + kSortCollation;
+            order += (order.empty() ? "" : ", ") + key + orderSuffix(k, t.kind);
+        }
+        return order;
+    }
+
     std::string analytic(const Expr& e) override {
         if (e.fn->cls == Builtin::Class::Analytic) {
             std::string w = e.fn->on(Target::PostgreSQL);

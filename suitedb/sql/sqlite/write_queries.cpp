@@ -175,6 +175,7 @@ Text Writer::block(const bound::Block& b, const bound::Query* q) {
                             " ASC NULLS LAST";
         }
     }
+    if (orderSql.empty() && naturalOrder.empty()) naturalOrder = keptOrder(b, q);
     if (b.rowLimit >= 0) {
         // Oracle numbers the rows before it sorts them. OFFSET 0 keeps
         // SQLite from merging this block into an enclosing one, which would

@@ -54,6 +54,9 @@ public:
     virtual std::string positionKey(int pos, const Type& col) const;
     virtual std::string orderSuffix(const bound::OrderKey& k, Kind kind);
     virtual std::string rowLimits(const bound::Query& q);
+    // The order a block with no ORDER BY of its own keeps from what it reads,
+    // where the target would not keep it by itself; empty for none.
+    virtual std::string keptOrder(const bound::Block&, const bound::Query*) { return ""; }
 
     // --- hierarchies (write_hierarchy.cpp) ---
     virtual std::string hierarchy(const bound::Block& b, const bound::Source& s);
