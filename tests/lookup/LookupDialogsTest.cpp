@@ -398,8 +398,11 @@ TEST_F(LookupDialogs, SecondLookupSearchesWithItsButtonAndNeverConfirmsByItself)
 
 // --- TF_PesquisaGlobal ---
 
+// Lookups list the companies the demo user may see: eight of the nine. The
+// database server hides the ninth from it in every table; the embedded file
+// shows it in the table itself.
 const QString kCompanies =
-    "select codigo_empresa, razao_social from korva_fis.empresa where upper(razao_social) like :WordSearch";
+    "select codigo_empresa, razao_social from korva.empresas_permitidas where upper(razao_social) like :WordSearch";
 
 TEST_F(LookupDialogs, OldestLookupSearchesByParameterAndAlternatesTheSort) {
     TF_PesquisaGlobal dlg;
@@ -412,7 +415,7 @@ TEST_F(LookupDialogs, OldestLookupSearchesByParameterAndAlternatesTheSort) {
         EXPECT_TRUE(dlg.Word_Search->text().isEmpty());
         EXPECT_EQ(dlg.focusWidget(), dlg.Word_Search);
         EXPECT_EQ(dlg.Query.paramByName("WordSearch").value(), QVariant("%%"));
-        EXPECT_EQ(dlg.Query.recordCount(), 9);
+        EXPECT_EQ(dlg.Query.recordCount(), 8);
 
         dlg.RadioButton2->setChecked(true);
         QTest::keyClicks(dlg.Word_Search, " distribuidora ");
@@ -447,19 +450,19 @@ TEST_F(LookupDialogs, OldestLookupSearchesByParameterAndAlternatesTheSort) {
 
 TEST_F(LookupDialogs, OldestLookupWithoutSearchPanelAndWithoutItsParameter) {
     TF_PesquisaGlobal dlg;
-    dlg.Query.setSql({"select codigo_empresa, razao_social from korva_fis.empresa order by 1"});
+    dlg.Query.setSql({"select codigo_empresa, razao_social from korva.empresas_permitidas order by 1"});
     dlg.ResultField = 1;
     dlg.WordSearch = false;
     whenShown(&dlg, [&] {
         EXPECT_TRUE(dlg.Panel1->isHidden());
         EXPECT_EQ(dlg.focusWidget(), dlg.DBGrid1);
-        EXPECT_EQ(dlg.Query.recordCount(), 9);
+        EXPECT_EQ(dlg.Query.recordCount(), 8);
         pressKey(&dlg, Qt::Key_F3);
         EXPECT_TRUE(errors.isEmpty()) << "F3 does nothing";
         QTest::keyClick(dlg.DBGrid1, Qt::Key_End, Qt::ControlModifier);
         pressKey(&dlg, Qt::Key_Return);
     });
-    EXPECT_EQ(dlg.Open(), QVariant(9.0));
+    EXPECT_EQ(dlg.Open(), QVariant(8.0));
 
     // The search panel asks for a parameter the statement does not have:
     // the query layer's error goes to the error handling.
@@ -562,7 +565,7 @@ TEST_F(LookupDialogs, ReportLookupMarksRowsAndReturnsTheTickedOnes) {
     TF_PesquisaGlobal5Report dlg;
     dlg.Word_Search->clear();
     const QString sql = "select 0 SEL, codigo_empresa \"Código\", razao_social \"Razão Social\""
-                        " from korva_fis.empresa where codigo_empresa in (7, 8, 9) order by 2";
+                        " from korva_fis.empresa where codigo_empresa in (6, 7, 8) order by 2";
     auto sel = [&] { return column(dlg.Query, "SEL"); };
 
     dlg.parametrosPesquisa.Sql = sql;
@@ -588,7 +591,7 @@ TEST_F(LookupDialogs, ReportLookupMarksRowsAndReturnsTheTickedOnes) {
     });
     std::unique_ptr<QStringList> chosen = dlg.Open();
     ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(*chosen, QStringList({"8", "9"}));
+    EXPECT_EQ(*chosen, QStringList({"7", "8"}));
 
     // Nothing ticked: an empty list, not none. Ticks go with a new search.
     dlg.parametrosPesquisa.Sql = sql;
@@ -614,7 +617,7 @@ TEST_F(LookupDialogs, ReportLookupMarksRowsAndReturnsTheTickedOnes) {
     });
     chosen = dlg.Open();
     ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(*chosen, QStringList({"Cerâmica São Jorge do Ivaí Ltda."}));
+    EXPECT_EQ(*chosen, QStringList({"Ipê Indústria e Comércio de Cereais S.A."}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -673,10 +676,11 @@ TEST_F(LookupDialogs, ReportLookupSingleModeAndTheRecordResetAfterEveryUse) {
 
     // Fewer columns, then cancelled.
     dlg.Word_Search->clear();
-    dlg.parametrosPesquisa.Sql = "select codigo_empresa \"Código\", razao_social \"Razão Social\" from korva_fis.empresa";
+    dlg.parametrosPesquisa.Sql =
+        "select codigo_empresa \"Código\", razao_social \"Razão Social\" from korva.empresas_permitidas";
     whenShown(&dlg, [&] {
         EXPECT_EQ(visibleColumns(), QStringList({"Código", "Razão Social"}));
-        EXPECT_EQ(dlg.Query.recordCount(), 9);
+        EXPECT_EQ(dlg.Query.recordCount(), 8);
         pressKey(&dlg, Qt::Key_Escape);
     });
     EXPECT_EQ(dlg.Open(), nullptr);

@@ -67,34 +67,36 @@ void adminRun(const std::string& sql) {
     if (!ok) throw std::runtime_error(sql + ": " + message);
 }
 
-// The server databases this program made, dropped when it ends (a child
-// process given its parent's database makes none).
-struct ServerCopies {
-    std::vector<std::string> names;
-    ~ServerCopies() {
-        if (std::getenv("BALANCETE_KEEP_SCRATCH")) return;
-        for (const std::string& name : names) try {
-                adminRun("drop database if exists " + name + " with (force)");
-            } catch (const std::exception&) {
-            }
-    }
-};
+// The server databases this program made (a child process given its
+// parent's database makes none).
+std::vector<std::string>& serverCopies() {
+    static std::vector<std::string> names;
+    return names;
+}
 
 // A new database on the server holding the demo as loaded for the run
 // (korva_demo_template, which nobody connects to, so copying it never waits).
 std::string newServerCopy() {
-    static ServerCopies copies;
     static int n = 0;
     const std::string name = "korva_test_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
     adminRun("drop database if exists " + name + " with (force)");
     adminRun("create database " + name + " template korva_demo_template");
-    copies.names.push_back(name);
+    serverCopies().push_back(name);
     return serverUrl(name);
 }
 
 }  // namespace
 
 bool onServer() { return !serverDir().empty(); }
+
+void dropServerCopies() {
+    if (std::getenv("BALANCETE_KEEP_SCRATCH")) return;
+    for (const std::string& name : serverCopies()) try {
+            adminRun("drop database if exists " + name + " with (force)");
+        } catch (const std::exception&) {
+        }
+    serverCopies().clear();
+}
 
 bool isServer(const std::string& target) {
     return target.rfind("host=", 0) == 0 || target.rfind("postgresql://", 0) == 0;

@@ -27,6 +27,9 @@ std::string demoPassword();
 std::string demoRolePassword();  // read from the file written beside the demo database
 
 bool onServer();                            // SUITE_TEST_SERVER is set
+// Drops the server databases this program made; the test main calls it once
+// the tests are done (at exit the server's client library is already gone).
+void dropServerCopies();
 bool isServer(const std::string& target);   // a connection string, not a file
 // What Session::openLocal takes to reach `target` as its owner.
 std::string ownerTarget(const std::string& target);
