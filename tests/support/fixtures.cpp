@@ -80,7 +80,7 @@ std::string newServerCopy() {
     static int n = 0;
     const std::string name = "korva_test_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
     adminRun("drop database if exists " + name + " with (force)");
-    adminRun("create database " + name + " template korva_demo_template");
+    adminRun("create database " + name + " template korva_demo_template strategy file_copy");
     serverCopies().push_back(name);
     return serverUrl(name);
 }
