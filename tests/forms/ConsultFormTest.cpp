@@ -2,6 +2,7 @@
 // title-click ordering of consult screens.
 #include <data/database.h>
 #include <data/query.h>
+#include <demo_database.h>
 #include <fixtures.h>
 #include <gtest/gtest.h>
 #include <ui/application.h>
@@ -51,7 +52,7 @@ TEST(OrderedByField, RewritesTheOrderBlock) {
 class FormsDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.setParamsText(QString::fromStdString(fixtures::demoParams(fixtures::freshDemoCopy())));
+        fixtures::connectToDemo(db, fixtures::freshDemoCopy());
     }
     data::Database db{"Data_Base"};
 };

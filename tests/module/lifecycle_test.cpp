@@ -133,6 +133,9 @@ TEST(Lifecycle, LoadSyncOpenAndExitAsTheHostDoes) {
 // Both clocks are wall-clock readings: under a zone with daylight saving
 // the check still measures the hours between them.
 TEST(Lifecycle, TheClockCheckComparesWallClocksWhateverTheZone) {
+    if (fixtures::onServer())
+        GTEST_SKIP() << "the zone is moved for this process only: the server's SYSDATE stays in the server's own "
+                        "zone, as Oracle's does";
     fixtures::ZoneWithGap zone;
     SKIP_WITHOUT_ZONE_DATA(zone);
     const std::string path = fixtures::freshDemoCopy();
