@@ -484,6 +484,28 @@ create function ora.substr(s text, pos numeric, len numeric default null) return
     end
 $$;
 
+-- The bounds of the texts a LIKE pattern can match, for the index range
+-- the translator writes beside a LIKE whose pattern is not a constant: the
+-- pattern's beginning up to its first wildcard (none: '', so a null part
+-- that concatenation skips bounds nothing), and that beginning followed by
+-- `chars` times the greatest character, above every text of a column of at
+-- most `chars` characters that starts with it. In PL/pgSQL so that the
+-- planner keeps the calls, which security.sql marks leakproof, instead of
+-- inlining their bodies.
+create function ora.like_prefix(p text) returns text language plpgsql immutable parallel safe as $$
+declare
+    percent int := strpos(p, '%');
+    underscore int := strpos(p, '_');
+    wildcard int := case when percent = 0 then underscore when underscore = 0 then percent
+                         else least(percent, underscore) end;
+begin
+    return case when p is null then '' when wildcard = 0 then p else left(p, wildcard - 1) end;
+end $$;
+create function ora.like_upper(p text, chars int) returns text language plpgsql immutable parallel safe as $$
+begin
+    return ora.like_prefix(p) || repeat(chr(1114111), chars);
+end $$;
+
 create function ora.rpad(s text, n numeric, pad text default ' ') returns text language sql immutable parallel safe as $$
     select case when s is null or n is null or pad is null or trunc(n) < 1 then null
                 else nullif(rpad(s, trunc(n)::int, pad), '') end

@@ -166,5 +166,8 @@ begin
         alter function pg_catalog.numeric_gt(numeric, numeric) leakproof;
         alter function pg_catalog.numeric_ge(numeric, numeric) leakproof;
         alter function pg_catalog.numeric_cmp(numeric, numeric) leakproof;
+        -- They raise nothing and return a part of their argument.
+        alter function ora.like_prefix(text) leakproof;
+        alter function ora.like_upper(text, int) leakproof;
     end if;
 end $$;

@@ -202,9 +202,30 @@ public:
 
     std::string like(const Expr& e) override {
         // Oracle has no escape character unless one is given.
-        std::string sql = "(" + expr(*e.args[0]) + " LIKE " + expr(*e.args[1]) + " ESCAPE " +
+        const Expr &value = *e.args[0], &pattern = *e.args[1];
+        std::string sql = "(" + expr(value) + " LIKE " + expr(pattern) + " ESCAPE " +
                           (e.args.size() > 2 ? expr(*e.args[2]) : std::string("''")) + ")";
-        return e.negated ? "(NOT " + sql + ")" : sql;
+        if (e.negated) return "(NOT " + sql + ")";
+        return sql + likeRange(value, pattern, e.args.size() > 2);
+    }
+
+    // A pattern taken from another row (a chart's account against its
+    // ancestors) is no constant the server could read a prefix from, so the
+    // comparison would be made with every row. The range of texts that start
+    // with the pattern's literal beginning is written beside it: an index
+    // reads only those, and the LIKE still decides. Both bounds are leakproof
+    // functions, so the range is used under row-level security too; the upper
+    // one is the longest text the column holds, each character the greatest.
+    std::string likeRange(const Expr& value, const Expr& pattern, bool escape) {
+        if (escape || value.node != Node::Column || !isText(value) || value.type.fixed || value.type.maxChars <= 0 ||
+            pattern.literal || pattern.node == Node::Literal || pattern.node == Node::Bind)
+            return "";
+        // The first part of a concatenation, as concat() receives it.
+        const Expr& first = pattern.node == Node::Concat ? *pattern.args[0] : pattern;
+        std::string head = first.node == Node::Literal || first.literal ? expr(first) : "CAST(" + expr(first) + " AS text)";
+        std::string column = "(" + expr(value) + ")" + kBinary;
+        return " AND (" + column + " >= ora.like_prefix(" + head + ")) AND (" + column + " <= ora.like_upper(" + head +
+               ", " + std::to_string(value.type.maxChars) + "))";
     }
 
     std::string quantified(const Expr& e) override {
