@@ -506,6 +506,13 @@ begin
     return ora.like_prefix(p) || repeat(chr(1114111), chars);
 end $$;
 
+-- a || b, for the bounds of an index range (security.sql marks it leakproof,
+-- which the server's || is not).
+create function ora.joined(a text, b text) returns text language plpgsql immutable parallel safe as $$
+begin
+    return a || b;
+end $$;
+
 create function ora.rpad(s text, n numeric, pad text default ' ') returns text language sql immutable parallel safe as $$
     select case when s is null or n is null or pad is null or trunc(n) < 1 then null
                 else nullif(rpad(s, trunc(n)::int, pad), '') end

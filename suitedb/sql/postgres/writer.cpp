@@ -8,6 +8,10 @@
 #include "../sqlite/writer.h"
 #include "suitedb/sql/error.h"
 
+#include <algorithm>
+#include <memory>
+#include <set>
+
 namespace suitedb::sql::postgres {
 
 namespace {
@@ -98,10 +102,12 @@ public:
     }
     std::string routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const override {
         // A function with a one-row table form on the server (`name`_linha,
-        // one column) is read through it: the planner inlines that form, so
-        // what its body reads is planned with the statement and row-level
-        // security is checked once per statement, not once per call.
-        const bool row = !r.procedure && r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR";
+        // one column) is read through it: the planner inlines that form (not
+        // a function that returns a value from a query), so what its body
+        // reads is planned with the statement and row-level security is
+        // checked once per statement, not once per call.
+        const bool row = !r.procedure && (r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR" ||
+                                          r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS");
         std::string sql = serverRoutine(r.name) + (row ? "_linha(" : "(");
         for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
         sql += ")";
@@ -246,7 +252,167 @@ public:
     }
 
     // The server refuses a scalar subquery of several rows itself (ORA-01427).
-    std::string subquery(const Expr& e) override { return "(" + query(*e.query).sql + ")"; }
+    std::string subquery(const Expr& e) override {
+        std::string direct = "(" + query(*e.query).sql + ")";
+        auto it = m_cached.find(&e);
+        if (it == m_cached.end()) return direct;
+        const Cache& c = *it->second.first;
+        std::string value = quoteIdent(c.name) + ".\"v" + std::to_string(it->second.second) + "\"";
+        if (c.keysNotNull) return value;
+        // A null key is no key of the table: that row computes its own.
+        return "(CASE WHEN " + quoteIdent(c.name) + ".\"k1\" IS NULL THEN " + direct + " ELSE " + value + " END)";
+    }
+
+    // --- scalar subquery caching ---
+    //
+    // A subquery in a select list that reads columns of its own block is
+    // computed once for each distinct value of those columns, as Oracle's
+    // scalar subquery caching does, instead of once per row (a chart's
+    // account rolled up into each of its ancestors would compute its previous
+    // balance once per ancestor). The values are a table joined to the
+    // block: the distinct keys of the rows that pass the block's FROM and
+    // WHERE, and each subquery computed over them. It is computed for exactly
+    // the keys of rows whose select list computes it, so nothing is evaluated
+    // that the statement would not evaluate.
+    struct Cache {
+        const bound::Block* block;
+        const bound::Source* source;     // the block's source whose columns are the keys
+        const bound::FromItem* item;     // the block's item of FROM that holds it
+        std::vector<int> keys;           // its columns
+        std::vector<const Expr*> subqueries;
+        std::string name;
+        bool keysNotNull = true;
+    };
+    std::vector<std::unique_ptr<Cache>> m_caches;
+    std::map<const Expr*, std::pair<const Cache*, int>> m_cached;  // a subquery: its table and value column
+    const bound::Block* m_keysOf = nullptr;  // the block whose keys are being written
+
+    // The subqueries of `e` that are computed for every row reaching it:
+    // not under CASE or a function's later arguments, which may be skipped.
+    static void cacheable(const Expr& e, const bound::Block& b, std::vector<const Expr*>& out) {
+        switch (e.node) {
+        case Node::Subquery: {
+            if (e.outer.empty()) return;
+            for (const bound::ColumnRef& r : e.outer)
+                if (r.source != e.outer[0].source) return;
+            for (const auto& s : b.sources)
+                if (s.get() == e.outer[0].source) out.push_back(&e);
+            return;
+        }
+        case Node::Aggregate:
+        case Node::Call:
+            if (!e.args.empty()) cacheable(*e.args[0], b, out);
+            return;
+        case Node::Arith:
+        case Node::Concat:
+        case Node::Neg:
+        case Node::Convert:
+        case Node::Routine:
+            for (const auto& a : e.args) cacheable(*a, b, out);
+            return;
+        default: return;
+        }
+    }
+
+    // Whether the rows of `f` keep every row of `s` (not on the side of an
+    // outer join that may be null).
+    static bool preserved(const bound::FromItem& f, const bound::Source* s) {
+        if (f.source) return f.source == s;
+        if (f.join == "LEFT") return preserved(*f.left, s);
+        if (f.join == "RIGHT") return preserved(*f.right, s);
+        if (f.join == "FULL") return false;
+        return preserved(*f.left, s) || preserved(*f.right, s);
+    }
+
+    sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
+        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty()) return sqlite::Writer::block(b, q);
+        std::vector<const Expr*> found;
+        for (const auto& item : b.items) cacheable(*item.expr, b, found);
+        const std::size_t before = m_caches.size();
+        for (const Expr* e : found) {
+            const bound::Source* source = e->outer[0].source;
+            const bound::FromItem* item = nullptr;
+            for (const auto& f : b.from)
+                for (const bound::Source* s : f->sources())
+                    if (s == source) item = f.get();
+            if (!item) continue;
+            Cache* c = nullptr;
+            for (std::size_t i = before; i < m_caches.size(); ++i)
+                if (m_caches[i]->source == source) c = m_caches[i].get();
+            if (!c) {
+                m_caches.push_back(std::make_unique<Cache>(Cache{&b, source, item, {}, {}, "sq" + std::to_string(++m_names)}));
+                c = m_caches.back().get();
+            }
+            for (const bound::ColumnRef& r : e->outer) {
+                if (std::find(c->keys.begin(), c->keys.end(), r.index) != c->keys.end()) continue;
+                c->keys.push_back(r.index);
+                const auto* catalog = source->columns[std::size_t(r.index)].catalog;
+                c->keysNotNull = c->keysNotNull && catalog && catalog->notNull && preserved(*item, source);
+            }
+            c->subqueries.push_back(e);
+            m_cached[e] = {c, int(c->subqueries.size())};
+        }
+        sqlite::Text out = sqlite::Writer::block(b, q);
+        for (std::size_t i = before; i < m_caches.size(); ++i)
+            for (const Expr* e : m_caches[i]->subqueries) m_cached.erase(e);
+        m_caches.resize(before);
+        return out;
+    }
+
+    std::string from(const bound::FromItem& f) override {
+        std::string sql = sqlite::Writer::from(f);
+        for (const auto& c : m_caches)
+            if (c->item == &f && c->block != m_keysOf) sql += " LEFT JOIN " + cacheTable(*c) + " ON " + cacheJoin(*c);
+        return sql;
+    }
+
+    std::string cacheJoin(const Cache& c) {
+        std::string sql;
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+            sql += std::string(k ? " AND " : "(") + quoteIdent(c.name) + ".\"k" + std::to_string(k + 1) + "\" = " +
+                   column(c.source, c.keys[k]);
+        return sql + ")";
+    }
+
+    // The keys and values, named as the source is, so that the subqueries
+    // read the keys where they read the source's columns.
+    std::string cacheTable(const Cache& c) {
+        const bound::Block& b = *c.block;
+        std::set<const bound::Source*> needed{c.source};
+        for (const auto& w : b.where) needed.insert(w.refs.begin(), w.refs.end());
+        const bound::Block* saved = m_keysOf;
+        m_keysOf = &b;
+        std::string fromSql;
+        for (const auto& item : b.from) {
+            // A source outer-joined last to an item, that no condition reads,
+            // adds no key: it is left out.
+            const bound::FromItem* f = item.get();
+            while (f->join == "LEFT") {
+                bool read = false;
+                for (const bound::Source* s : f->right->sources()) read = read || needed.count(s);
+                if (read) break;
+                f = f->left.get();
+            }
+            fromSql += (fromSql.empty() ? "" : ", ") + from(*f);
+        }
+        std::string keys, notNull, values;
+        const std::string prefix = alias(c.source) + ".";
+        for (std::size_t k = 0; k < c.keys.size(); ++k) {
+            std::string col = column(c.source, c.keys[k]);
+            keys += (k ? ", " : "") + col + " AS " + col.substr(prefix.size());
+            notNull += " AND " + col + " IS NOT NULL";
+            values += (k ? ", " : "") + col + " AS \"k" + std::to_string(k + 1) + "\"";
+        }
+        std::string where;
+        for (const auto& w : b.where) where += (where.empty() ? "" : " AND ") + expr(*w.expr);
+        for (std::size_t i = 0; i < c.subqueries.size(); ++i)
+            values += ", (" + query(*c.subqueries[i]->query).sql + ") AS \"v" + std::to_string(i + 1) + "\"";
+        m_keysOf = saved;
+        std::string distinct = "SELECT DISTINCT " + keys + " FROM " + fromSql + " WHERE " +
+                               (where.empty() ? "true" : where) + notNull;
+        return "(SELECT " + values + " FROM (" + distinct + ") AS " + alias(c.source) + " OFFSET 0) AS " +
+               quoteIdent(c.name);
+    }
 
     std::string rowLimits(const bound::Query& q) override {
         if (!q.fetch && !q.offset) return "";
