@@ -168,6 +168,13 @@ public:
                                   expr(*e.args[1]) + " AND " + expr(*e.args[2]) + ")";
                 return sql;
             }
+        case Node::Exists: {
+            const bool saved = m_inExists;
+            m_inExists = true;
+            std::string sql = sqlite::Writer::plain(e);
+            m_inExists = saved;
+            return sql;
+        }
         case Node::Grouping: {
             std::string set = sqlite::Writer::plain(e);
             return set == "0" ? "0" : "(CASE WHEN " + set + " THEN 1 ELSE 0 END)";
@@ -286,6 +293,7 @@ public:
     std::vector<std::unique_ptr<Cache>> m_caches;
     std::map<const Expr*, std::pair<const Cache*, int>> m_cached;  // a subquery: its table and value column
     const bound::Block* m_keysOf = nullptr;  // the block whose keys are being written
+    bool m_inExists = false;  // writing the query of EXISTS, whose select list is never computed
 
     // The subqueries of `e` that are computed for every row reaching it:
     // not under CASE or a function's later arguments, which may be skipped.
@@ -325,7 +333,10 @@ public:
     }
 
     sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
-        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty()) return sqlite::Writer::block(b, q);
+        // Not where only some rows compute the select list: a ROWNUM or FETCH
+        // limit, EXISTS; nor where blocks are written another way.
+        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists)
+            return sqlite::Writer::block(b, q);
         std::vector<const Expr*> found;
         for (const auto& item : b.items) cacheable(*item.expr, b, found);
         const std::size_t before = m_caches.size();
