@@ -110,6 +110,9 @@ std::vector<Table> queryCases() {
              {"select c.codigo, sum((select count(*) from t.venda v where v.id <= f.id)) from t.conta c, t.conta f "
               "where f.codigo like c.codigo || '%' group by c.codigo order by c.codigo",
               "1|15;1.1|9;1.1.01|3;1.1.02|4;1.2|5;2|12;2.1|6"},
+             {"select c.pai, (select count(*) from t.conta p where p.pai = c.pai) from t.conta c group by c.pai "
+              "order by 1",
+              "1|2;2|2;6|1;<null>|0"},
              // A null key finds no row, as Oracle compares it.
              {"select c.id, (select count(*) from t.conta p where p.pai = c.pai) from t.conta c order by c.id",
               "1|0;2|2;3|2;4|2;5|2;6|0;7|1"},

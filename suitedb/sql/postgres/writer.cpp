@@ -296,11 +296,13 @@ public:
     bool m_inExists = false;  // writing the query of EXISTS, whose select list is never computed
 
     // The subqueries of `e` that are computed for every row reaching it:
-    // not under CASE or a function's later arguments, which may be skipped.
-    static void cacheable(const Expr& e, const bound::Block& b, std::vector<const Expr*>& out) {
+    // not under CASE or a function's later arguments, which may be skipped,
+    // and in a grouped block only those inside an aggregate (the others are
+    // computed per group, over its keys).
+    static void cacheable(const Expr& e, const bound::Block& b, std::vector<const Expr*>& out, bool perRow) {
         switch (e.node) {
         case Node::Subquery: {
-            if (e.outer.empty()) return;
+            if (e.outer.empty() || !perRow) return;
             for (const bound::ColumnRef& r : e.outer)
                 if (r.source != e.outer[0].source) return;
             for (const auto& s : b.sources)
@@ -308,15 +310,17 @@ public:
             return;
         }
         case Node::Aggregate:
+            if (!e.args.empty()) cacheable(*e.args[0], b, out, true);
+            return;
         case Node::Call:
-            if (!e.args.empty()) cacheable(*e.args[0], b, out);
+            if (!e.args.empty()) cacheable(*e.args[0], b, out, perRow);
             return;
         case Node::Arith:
         case Node::Concat:
         case Node::Neg:
         case Node::Convert:
         case Node::Routine:
-            for (const auto& a : e.args) cacheable(*a, b, out);
+            for (const auto& a : e.args) cacheable(*a, b, out, perRow);
             return;
         default: return;
         }
@@ -338,7 +342,7 @@ public:
         if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists)
             return sqlite::Writer::block(b, q);
         std::vector<const Expr*> found;
-        for (const auto& item : b.items) cacheable(*item.expr, b, found);
+        for (const auto& item : b.items) cacheable(*item.expr, b, found, !b.aggregated);
         const std::size_t before = m_caches.size();
         for (const Expr* e : found) {
             const bound::Source* source = e->outer[0].source;
