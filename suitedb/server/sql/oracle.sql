@@ -203,8 +203,8 @@ declare
     names text[];
     v text;
     width int;
-    codes constant text[] := array['SYYYY','YYYY','RRRR','HH24','HH12','SSSSS','YYY','DDD','YY','RR','MM','DD',
-                                   'HH','MI','SS','WW','IW','CC','Y','D','Q','W','J'];
+    codes constant text[] := array['Y,YYY','SYYYY','IYYY','YYYY','RRRR','HH24','HH12','SSSSS','IYY','YYY','DDD','IY',
+                                   'YY','RR','MM','DD','HH','MI','SS','WW','IW','CC','Y','D','Q','W','J','I'];
 begin
     if d is null then return null; end if;
     lang := ora.date_language(nls);

@@ -203,11 +203,18 @@ public:
         return "(" + as + " " + op + " " + bs + ")";
     }
 
+    // A CHAR value read as text keeps its trailing blanks, as in Oracle; the
+    // server's cast of char(n) to text drops them, its output keeps them.
+    static bool charValue(const Expr& e) { return isText(e) && e.type.fixed && !e.literal && e.node != Node::Literal; }
+    static std::string asText(const Expr& e, const std::string& sql) {
+        return charValue(e) ? "textin(bpcharout(" + sql + "))" : sql;
+    }
+
     std::string concat(const Expr& e) override {
         std::vector<std::string> parts;
         for (const auto& p : e.args) {
             if (!(p->type.known || p->node == Node::Bind || p->literal)) continue;
-            parts.push_back(p->literal ? expr(*p) : "CAST(" + expr(*p) + " AS text)");
+            parts.push_back(p->literal ? expr(*p) : charValue(*p) ? asText(*p, expr(*p)) : "CAST(" + expr(*p) + " AS text)");
         }
         if (parts.empty()) return "NULL";
         return concatCall(parts);
@@ -443,7 +450,7 @@ public:
         if (!writing) throw Error(3001, std::string("unimplemented feature: function ") + fn.name + " on this database");
         std::string w = writing;
         std::vector<std::string> args;
-        for (const auto& a : e.args) args.push_back(expr(*a));
+        for (const auto& a : e.args) args.push_back(asText(*a, expr(*a)));
         if (w == "@greatest" || w == "@least") {
             // Oracle's answer is null when any argument is.
             std::string anyNull;
@@ -464,9 +471,14 @@ public:
             return "NULLIF(replace(" + args[0] + ", coalesce(" + args[1] + ", ''), " + with + "), '')";
         }
         if (w == "@regexp_replace") {
-            if (args.size() > 3) throw Error(3001, "unimplemented feature: REGEXP_REPLACE with a position on this database");
             std::string with = args.size() > 2 ? "coalesce(" + args[2] + ", '')" : "''";
-            return "NULLIF(regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", 'g'), '')";
+            if (args.size() <= 3) return "NULLIF(regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", 'g'), '')";
+            // Oracle's occurrence 0, its default, replaces every match from
+            // the position on, as the server's N of 0 does.
+            std::string sql = "regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", CAST(trunc(" + args[3] +
+                              ") AS int), " + (args.size() > 4 ? "CAST(trunc(" + args[4] + ") AS int)" : std::string("0"));
+            if (args.size() > 5) sql += ", coalesce(" + args[5] + ", '')";
+            return "NULLIF(" + sql + "), '')";
         }
         if (w.rfind("@int ", 0) == 0) {
             // Counts and positions: the server's functions take integers.
