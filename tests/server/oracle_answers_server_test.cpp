@@ -84,18 +84,6 @@ private:
     engine::Connection* m_connection = nullptr;
 };
 
-// What the server does not answer as Oracle yet.
-const oracle::Known kKnown = {
-    {"select to_char(date '2021-01-03', 'IW IYYY'), to_char(date '2020-12-31', 'IW') from dual",
-     "the server's TO_CHAR of dates knows no ISO week formats"},
-    {"select to_char(date '2024-03-15', 'Y,YYY'), to_char(date '0999-03-15', 'Y,YYY') from dual",
-     "the server's TO_CHAR of dates writes Y,YYY by the server's own rule"},
-    {"select regexp_replace('ab', '(a)(b)', '\\2\\1'), regexp_replace('aaa', 'a', 'b', 2, 1) from dual",
-     "PostgreSQL 15's regexp_replace has no position and occurrence"},
-    {"select '[' || uf || ']', length(uf) from t.fixo where id = 3",
-     "a CHAR(n) column of the server drops its trailing blanks when read as text"},
-};
-
 class OracleAnswers : public ::testing::TestWithParam<oracle::Table> {
 protected:
     static void SetUpTestSuite() { s_target = new ServerTarget(); }
@@ -107,7 +95,7 @@ protected:
 };
 ServerTarget* OracleAnswers::s_target = nullptr;
 
-TEST_P(OracleAnswers, OnTheServer) { oracle::check(*s_target, GetParam(), kKnown); }
+TEST_P(OracleAnswers, OnTheServer) { oracle::check(*s_target, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Tables, OracleAnswers, ::testing::ValuesIn(oracle::allTables()), oracle::tableName);
 

@@ -102,6 +102,35 @@ std::vector<Table> queryCases() {
               "75,25;300"},
              {"select listagg(vendedor) from t.venda", "", 2000},
          }},
+        // A chart rolled up into its ancestors: each descendant's subquery
+        // reads the same key once per ancestor; the pattern of LIKE comes
+        // from another row.
+        {"Correlated subqueries and patterns from rows",
+         {
+             {"select c.codigo, sum((select count(*) from t.venda v where v.id <= f.id)) from t.conta c, t.conta f "
+              "where f.codigo like c.codigo || '%' group by c.codigo order by c.codigo",
+              "1|15;1.1|9;1.1.01|3;1.1.02|4;1.2|5;2|12;2.1|6"},
+             {"select c.pai, (select count(*) from t.conta p where p.pai = c.pai) from t.conta c group by c.pai "
+              "order by 1",
+              "1|2;2|2;6|1;<null>|0"},
+             // A null key finds no row, as Oracle compares it.
+             {"select c.id, (select count(*) from t.conta p where p.pai = c.pai) from t.conta c order by c.id",
+              "1|0;2|2;3|2;4|2;5|2;6|0;7|1"},
+             {"select c.id, (select count(*) from t.venda v where v.id = p.id) from t.conta c "
+              "left join t.conta p on p.id = c.pai order by c.id",
+              "1|0;2|1;3|1;4|1;5|1;6|0;7|1"},
+             // Only the rows that pass WHERE compute it: account 1 has two children.
+             {"select c.id, (select p.id from t.conta p where p.pai = c.id) from t.conta c where c.id in (3, 7) "
+              "order by c.id",
+              "3|<null>;7|<null>"},
+             {"select c.id, (select p.id from t.conta p where p.pai = c.id) from t.conta c where c.id = 1", "", 1427},
+             // Wildcards inside the pattern, and a null part that || skips.
+             {"select count(*) from t.conta a, t.conta b where b.codigo like replace(a.codigo, '.', '_') || '%'", "14"},
+             {"select count(*) from t.conta a, t.conta b where a.id = 1 "
+              "and b.codigo like decode(a.id, 1, null, a.codigo) || '%'",
+              "7"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like a.codigo", "7"},
+         }},
         {"NLS_SESSION_PARAMETERS",
          {
              {"select value from nls_session_parameters where parameter = 'NLS_NUMERIC_CHARACTERS'", ",."},

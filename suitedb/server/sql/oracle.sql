@@ -203,8 +203,8 @@ declare
     names text[];
     v text;
     width int;
-    codes constant text[] := array['SYYYY','YYYY','RRRR','HH24','HH12','SSSSS','YYY','DDD','YY','RR','MM','DD',
-                                   'HH','MI','SS','WW','IW','CC','Y','D','Q','W','J'];
+    codes constant text[] := array['Y,YYY','SYYYY','IYYY','YYYY','RRRR','HH24','HH12','SSSSS','IYY','YYY','DDD','IY',
+                                   'YY','RR','MM','DD','HH','MI','SS','WW','IW','CC','Y','D','Q','W','J','I'];
 begin
     if d is null then return null; end if;
     lang := ora.date_language(nls);
@@ -483,6 +483,35 @@ create function ora.substr(s text, pos numeric, len numeric default null) return
                                               else trunc(pos)::int end), trunc(len)::int) end, '')
     end
 $$;
+
+-- The bounds of the texts a LIKE pattern can match, for the index range
+-- the translator writes beside a LIKE whose pattern is not a constant: the
+-- pattern's beginning up to its first wildcard (none: '', so a null part
+-- that concatenation skips bounds nothing), and that beginning followed by
+-- `chars` times the greatest character, above every text of a column of at
+-- most `chars` characters that starts with it. In PL/pgSQL so that the
+-- planner keeps the calls, which security.sql marks leakproof, instead of
+-- inlining their bodies.
+create function ora.like_prefix(p text) returns text language plpgsql immutable parallel safe as $$
+declare
+    percent int := strpos(p, '%');
+    underscore int := strpos(p, '_');
+    wildcard int := case when percent = 0 then underscore when underscore = 0 then percent
+                         else least(percent, underscore) end;
+begin
+    return case when p is null then '' when wildcard = 0 then p else left(p, wildcard - 1) end;
+end $$;
+create function ora.like_upper(p text, chars int) returns text language plpgsql immutable parallel safe as $$
+begin
+    return ora.like_prefix(p) || repeat(chr(1114111), chars);
+end $$;
+
+-- a || b, for the bounds of an index range (security.sql marks it leakproof,
+-- which the server's || is not).
+create function ora.joined(a text, b text) returns text language plpgsql immutable parallel safe as $$
+begin
+    return a || b;
+end $$;
 
 create function ora.rpad(s text, n numeric, pad text default ' ') returns text language sql immutable parallel safe as $$
     select case when s is null or n is null or pad is null or trunc(n) < 1 then null

@@ -112,23 +112,27 @@ end $$;
 -- KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(codigo_conta_contabil): 1 when
 -- another account of the same company extends the account's classification
 -- by one or more segments, 0 otherwise (also for an unknown account, and
--- for an account of a company the caller may not see).
+-- for an account of a company the caller may not see, which row-level
+-- security hides).
 --
--- With the owner's rights and the company checked here: under row-level
--- security the server cannot use the index for the range of children (its
--- bounds are computed, which the server does not trust with another
--- company's rows), and scanned every account on every call.
+-- With the caller's rights, and, as saldo_anterior, through a one-row table
+-- form that the planner inlines into the statement (packages.sql). The
+-- range of children has leakproof bounds (ora.joined): under row-level
+-- security the server uses an index only for a leakproof condition.
+create function korva_fis__pkg_conta_contabil.possui_filhos_linha(codigo_conta_contabil numeric)
+returns table (possui numeric) language sql stable as $$
+    select case when $1 is null then null else coalesce(
+        (select case when exists (select 1 from korva_fis.conta_contabil f
+                                   where f.codigo_empresa = c.codigo_empresa
+                                     and f.classificacao > ora.joined(c.classificacao, '.')
+                                     and f.classificacao < ora.joined(c.classificacao, '/'))
+                     then 1 else 0 end
+           from korva_fis.conta_contabil c
+          where c.codigo_conta_contabil = $1), 0) end
+$$;
 create function korva_fis__pkg_conta_contabil.possui_filhos(codigo_conta_contabil numeric) returns numeric
-language sql stable security definer set search_path = pg_catalog as $$
-    select case when $1 is null then null else
-        (select count(*)::numeric from (
-            select 1 from korva_fis.conta_contabil c, korva_fis.conta_contabil f
-             where c.codigo_conta_contabil = $1
-               and c.codigo_empresa = any ((select korva.empresas_da_sessao())::numeric[])
-               and f.codigo_empresa = c.codigo_empresa
-               and f.classificacao > c.classificacao || '.'
-               and f.classificacao < c.classificacao || '/'
-             limit 1) x) end
+language sql stable as $$
+    select l.possui from korva_fis__pkg_conta_contabil.possui_filhos_linha($1) l
 $$;
 
 -- Running balances: read under the same rule; only the triggers on the
@@ -166,5 +170,9 @@ begin
         alter function pg_catalog.numeric_gt(numeric, numeric) leakproof;
         alter function pg_catalog.numeric_ge(numeric, numeric) leakproof;
         alter function pg_catalog.numeric_cmp(numeric, numeric) leakproof;
+        -- These raise nothing and return their arguments joined or a part of them.
+        alter function ora.like_prefix(text) leakproof;
+        alter function ora.like_upper(text, int) leakproof;
+        alter function ora.joined(text, text) leakproof;
     end if;
 end $$;

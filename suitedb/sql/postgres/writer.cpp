@@ -8,6 +8,10 @@
 #include "../sqlite/writer.h"
 #include "suitedb/sql/error.h"
 
+#include <algorithm>
+#include <memory>
+#include <set>
+
 namespace suitedb::sql::postgres {
 
 namespace {
@@ -98,10 +102,12 @@ public:
     }
     std::string routineCall(const RoutineInfo& r, const std::vector<std::string>& args) const override {
         // A function with a one-row table form on the server (`name`_linha,
-        // one column) is read through it: the planner inlines that form, so
-        // what its body reads is planned with the statement and row-level
-        // security is checked once per statement, not once per call.
-        const bool row = !r.procedure && r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR";
+        // one column) is read through it: the planner inlines that form (not
+        // a function that returns a value from a query), so what its body
+        // reads is planned with the statement and row-level security is
+        // checked once per statement, not once per call.
+        const bool row = !r.procedure && (r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR" ||
+                                          r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS");
         std::string sql = serverRoutine(r.name) + (row ? "_linha(" : "(");
         for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
         sql += ")";
@@ -162,6 +168,13 @@ public:
                                   expr(*e.args[1]) + " AND " + expr(*e.args[2]) + ")";
                 return sql;
             }
+        case Node::Exists: {
+            const bool saved = m_inExists;
+            m_inExists = true;
+            std::string sql = sqlite::Writer::plain(e);
+            m_inExists = saved;
+            return sql;
+        }
         case Node::Grouping: {
             std::string set = sqlite::Writer::plain(e);
             return set == "0" ? "0" : "(CASE WHEN " + set + " THEN 1 ELSE 0 END)";
@@ -190,11 +203,18 @@ public:
         return "(" + as + " " + op + " " + bs + ")";
     }
 
+    // A CHAR value read as text keeps its trailing blanks, as in Oracle; the
+    // server's cast of char(n) to text drops them, its output keeps them.
+    static bool charValue(const Expr& e) { return isText(e) && e.type.fixed && !e.literal && e.node != Node::Literal; }
+    static std::string asText(const Expr& e, const std::string& sql) {
+        return charValue(e) ? "textin(bpcharout(" + sql + "))" : sql;
+    }
+
     std::string concat(const Expr& e) override {
         std::vector<std::string> parts;
         for (const auto& p : e.args) {
             if (!(p->type.known || p->node == Node::Bind || p->literal)) continue;
-            parts.push_back(p->literal ? expr(*p) : "CAST(" + expr(*p) + " AS text)");
+            parts.push_back(p->literal ? expr(*p) : charValue(*p) ? asText(*p, expr(*p)) : "CAST(" + expr(*p) + " AS text)");
         }
         if (parts.empty()) return "NULL";
         return concatCall(parts);
@@ -202,9 +222,30 @@ public:
 
     std::string like(const Expr& e) override {
         // Oracle has no escape character unless one is given.
-        std::string sql = "(" + expr(*e.args[0]) + " LIKE " + expr(*e.args[1]) + " ESCAPE " +
+        const Expr &value = *e.args[0], &pattern = *e.args[1];
+        std::string sql = "(" + expr(value) + " LIKE " + expr(pattern) + " ESCAPE " +
                           (e.args.size() > 2 ? expr(*e.args[2]) : std::string("''")) + ")";
-        return e.negated ? "(NOT " + sql + ")" : sql;
+        if (e.negated) return "(NOT " + sql + ")";
+        return sql + likeRange(value, pattern, e.args.size() > 2);
+    }
+
+    // A pattern taken from another row (a chart's account against its
+    // ancestors) is no constant the server could read a prefix from, so the
+    // comparison would be made with every row. The range of texts that start
+    // with the pattern's literal beginning is written beside it: an index
+    // reads only those, and the LIKE still decides. Both bounds are leakproof
+    // functions, so the range is used under row-level security too; the upper
+    // one is the longest text the column holds, each character the greatest.
+    std::string likeRange(const Expr& value, const Expr& pattern, bool escape) {
+        if (escape || value.node != Node::Column || !isText(value) || value.type.fixed || value.type.maxChars <= 0 ||
+            pattern.literal || pattern.node == Node::Literal || pattern.node == Node::Bind)
+            return "";
+        // The first part of a concatenation, as concat() receives it.
+        const Expr& first = pattern.node == Node::Concat ? *pattern.args[0] : pattern;
+        std::string head = first.node == Node::Literal || first.literal ? expr(first) : "CAST(" + expr(first) + " AS text)";
+        std::string column = "(" + expr(value) + ")" + kBinary;
+        return " AND (" + column + " >= ora.like_prefix(" + head + ")) AND (" + column + " <= ora.like_upper(" + head +
+               ", " + std::to_string(value.type.maxChars) + "))";
     }
 
     std::string quantified(const Expr& e) override {
@@ -225,7 +266,175 @@ public:
     }
 
     // The server refuses a scalar subquery of several rows itself (ORA-01427).
-    std::string subquery(const Expr& e) override { return "(" + query(*e.query).sql + ")"; }
+    std::string subquery(const Expr& e) override {
+        std::string direct = "(" + query(*e.query).sql + ")";
+        auto it = m_cached.find(&e);
+        if (it == m_cached.end()) return direct;
+        const Cache& c = *it->second.first;
+        std::string value = quoteIdent(c.name) + ".\"v" + std::to_string(it->second.second) + "\"";
+        if (c.keysNotNull) return value;
+        // A null key is no key of the table: that row computes its own.
+        return "(CASE WHEN " + quoteIdent(c.name) + ".\"k1\" IS NULL THEN " + direct + " ELSE " + value + " END)";
+    }
+
+    // --- scalar subquery caching ---
+    //
+    // A subquery in a select list that reads columns of its own block is
+    // computed once for each distinct value of those columns, as Oracle's
+    // scalar subquery caching does, instead of once per row (a chart's
+    // account rolled up into each of its ancestors would compute its previous
+    // balance once per ancestor). The values are a table joined to the
+    // block: the distinct keys of the rows that pass the block's FROM and
+    // WHERE, and each subquery computed over them. It is computed for exactly
+    // the keys of rows whose select list computes it, so nothing is evaluated
+    // that the statement would not evaluate.
+    struct Cache {
+        const bound::Block* block;
+        const bound::Source* source;     // the block's source whose columns are the keys
+        const bound::FromItem* item;     // the block's item of FROM that holds it
+        std::vector<int> keys;           // its columns
+        std::vector<const Expr*> subqueries;
+        std::string name;
+        bool keysNotNull = true;
+    };
+    std::vector<std::unique_ptr<Cache>> m_caches;
+    std::map<const Expr*, std::pair<const Cache*, int>> m_cached;  // a subquery: its table and value column
+    const bound::Block* m_keysOf = nullptr;  // the block whose keys are being written
+    bool m_inExists = false;  // writing the query of EXISTS, whose select list is never computed
+
+    // The subqueries of `e` that are computed for every row reaching it:
+    // not under CASE or a function's later arguments, which may be skipped,
+    // and in a grouped block only those inside an aggregate (the others are
+    // computed per group, over its keys).
+    static void cacheable(const Expr& e, const bound::Block& b, std::vector<const Expr*>& out, bool perRow) {
+        switch (e.node) {
+        case Node::Subquery: {
+            if (e.outer.empty() || !perRow) return;
+            for (const bound::ColumnRef& r : e.outer)
+                if (r.source != e.outer[0].source) return;
+            for (const auto& s : b.sources)
+                if (s.get() == e.outer[0].source) out.push_back(&e);
+            return;
+        }
+        case Node::Aggregate:
+            if (!e.args.empty()) cacheable(*e.args[0], b, out, true);
+            return;
+        case Node::Call:
+            if (!e.args.empty()) cacheable(*e.args[0], b, out, perRow);
+            return;
+        case Node::Arith:
+        case Node::Concat:
+        case Node::Neg:
+        case Node::Convert:
+        case Node::Routine:
+            for (const auto& a : e.args) cacheable(*a, b, out, perRow);
+            return;
+        default: return;
+        }
+    }
+
+    // Whether the rows of `f` keep every row of `s` (not on the side of an
+    // outer join that may be null).
+    static bool preserved(const bound::FromItem& f, const bound::Source* s) {
+        if (f.source) return f.source == s;
+        if (f.join == "LEFT") return preserved(*f.left, s);
+        if (f.join == "RIGHT") return preserved(*f.right, s);
+        if (f.join == "FULL") return false;
+        return preserved(*f.left, s) || preserved(*f.right, s);
+    }
+
+    sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
+        // Not where only some rows compute the select list: a ROWNUM or FETCH
+        // limit, EXISTS; nor where blocks are written another way.
+        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists)
+            return sqlite::Writer::block(b, q);
+        std::vector<const Expr*> found;
+        for (const auto& item : b.items) cacheable(*item.expr, b, found, !b.aggregated);
+        const std::size_t before = m_caches.size();
+        for (const Expr* e : found) {
+            const bound::Source* source = e->outer[0].source;
+            const bound::FromItem* item = nullptr;
+            for (const auto& f : b.from)
+                for (const bound::Source* s : f->sources())
+                    if (s == source) item = f.get();
+            if (!item) continue;
+            Cache* c = nullptr;
+            for (std::size_t i = before; i < m_caches.size(); ++i)
+                if (m_caches[i]->source == source) c = m_caches[i].get();
+            if (!c) {
+                m_caches.push_back(std::make_unique<Cache>(Cache{&b, source, item, {}, {}, "sq" + std::to_string(++m_names)}));
+                c = m_caches.back().get();
+            }
+            for (const bound::ColumnRef& r : e->outer) {
+                if (std::find(c->keys.begin(), c->keys.end(), r.index) != c->keys.end()) continue;
+                c->keys.push_back(r.index);
+                const auto* catalog = source->columns[std::size_t(r.index)].catalog;
+                c->keysNotNull = c->keysNotNull && catalog && catalog->notNull && preserved(*item, source);
+            }
+            c->subqueries.push_back(e);
+            m_cached[e] = {c, int(c->subqueries.size())};
+        }
+        sqlite::Text out = sqlite::Writer::block(b, q);
+        for (std::size_t i = before; i < m_caches.size(); ++i)
+            for (const Expr* e : m_caches[i]->subqueries) m_cached.erase(e);
+        m_caches.resize(before);
+        return out;
+    }
+
+    std::string from(const bound::FromItem& f) override {
+        std::string sql = sqlite::Writer::from(f);
+        for (const auto& c : m_caches)
+            if (c->item == &f && c->block != m_keysOf) sql += " LEFT JOIN " + cacheTable(*c) + " ON " + cacheJoin(*c);
+        return sql;
+    }
+
+    std::string cacheJoin(const Cache& c) {
+        std::string sql;
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+            sql += std::string(k ? " AND " : "(") + quoteIdent(c.name) + ".\"k" + std::to_string(k + 1) + "\" = " +
+                   column(c.source, c.keys[k]);
+        return sql + ")";
+    }
+
+    // The keys and values, named as the source is, so that the subqueries
+    // read the keys where they read the source's columns.
+    std::string cacheTable(const Cache& c) {
+        const bound::Block& b = *c.block;
+        std::set<const bound::Source*> needed{c.source};
+        for (const auto& w : b.where) needed.insert(w.refs.begin(), w.refs.end());
+        const bound::Block* saved = m_keysOf;
+        m_keysOf = &b;
+        std::string fromSql;
+        for (const auto& item : b.from) {
+            // A source outer-joined last to an item, that no condition reads,
+            // adds no key: it is left out.
+            const bound::FromItem* f = item.get();
+            while (f->join == "LEFT") {
+                bool read = false;
+                for (const bound::Source* s : f->right->sources()) read = read || needed.count(s);
+                if (read) break;
+                f = f->left.get();
+            }
+            fromSql += (fromSql.empty() ? "" : ", ") + from(*f);
+        }
+        std::string keys, notNull, values;
+        const std::string prefix = alias(c.source) + ".";
+        for (std::size_t k = 0; k < c.keys.size(); ++k) {
+            std::string col = column(c.source, c.keys[k]);
+            keys += (k ? ", " : "") + col + " AS " + col.substr(prefix.size());
+            notNull += " AND " + col + " IS NOT NULL";
+            values += (k ? ", " : "") + col + " AS \"k" + std::to_string(k + 1) + "\"";
+        }
+        std::string where;
+        for (const auto& w : b.where) where += (where.empty() ? "" : " AND ") + expr(*w.expr);
+        for (std::size_t i = 0; i < c.subqueries.size(); ++i)
+            values += ", (" + query(*c.subqueries[i]->query).sql + ") AS \"v" + std::to_string(i + 1) + "\"";
+        m_keysOf = saved;
+        std::string distinct = "SELECT DISTINCT " + keys + " FROM " + fromSql + " WHERE " +
+                               (where.empty() ? "true" : where) + notNull;
+        return "(SELECT " + values + " FROM (" + distinct + ") AS " + alias(c.source) + " OFFSET 0) AS " +
+               quoteIdent(c.name);
+    }
 
     std::string rowLimits(const bound::Query& q) override {
         if (!q.fetch && !q.offset) return "";
@@ -241,7 +450,7 @@ public:
         if (!writing) throw Error(3001, std::string("unimplemented feature: function ") + fn.name + " on this database");
         std::string w = writing;
         std::vector<std::string> args;
-        for (const auto& a : e.args) args.push_back(expr(*a));
+        for (const auto& a : e.args) args.push_back(asText(*a, expr(*a)));
         if (w == "@greatest" || w == "@least") {
             // Oracle's answer is null when any argument is.
             std::string anyNull;
@@ -262,9 +471,14 @@ public:
             return "NULLIF(replace(" + args[0] + ", coalesce(" + args[1] + ", ''), " + with + "), '')";
         }
         if (w == "@regexp_replace") {
-            if (args.size() > 3) throw Error(3001, "unimplemented feature: REGEXP_REPLACE with a position on this database");
             std::string with = args.size() > 2 ? "coalesce(" + args[2] + ", '')" : "''";
-            return "NULLIF(regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", 'g'), '')";
+            if (args.size() <= 3) return "NULLIF(regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", 'g'), '')";
+            // Oracle's occurrence 0, its default, replaces every match from
+            // the position on, as the server's N of 0 does.
+            std::string sql = "regexp_replace(" + args[0] + ", " + args[1] + ", " + with + ", CAST(trunc(" + args[3] +
+                              ") AS int), " + (args.size() > 4 ? "CAST(trunc(" + args[4] + ") AS int)" : std::string("0"));
+            if (args.size() > 5) sql += ", coalesce(" + args[5] + ", '')";
+            return "NULLIF(" + sql + "), '')";
         }
         if (w.rfind("@int ", 0) == 0) {
             // Counts and positions: the server's functions take integers.
