@@ -59,6 +59,18 @@ std::vector<Table> queryCases() {
              {"select id from t.venda order by id fetch first 0 rows only", ""},
              {"select id from t.venda where id > 4 order by id fetch first row only", "5"},
          }},
+        {"An inline view's order through the query that reads it",
+         {
+             {"select id from (select id, vendedor from t.venda order by valor desc) "
+              "where vendedor in (select vendedor from t.venda where regiao = 'Sul' or id = 6)",
+              "3;1;6;2"},
+             {"select id, (select count(*) from t.venda w where w.vendedor = v.vendedor) "
+              "from (select id, vendedor from t.venda order by valor desc) v",
+              "5|2;4|2;3|1;1|2;6|1;2|2"},
+             {"select id from (select id, vendedor from t.venda order by 2, 1 desc) where rownum <= 3 "
+              "and exists (select 1 from t.venda w where w.vendedor = vendedor)",
+              "2;1;3"},
+         }},
         {"ANY ALL and row values",
          {
              {"select id from t.venda where valor > any (select valor from t.venda where regiao = 'Norte') order by id",

@@ -346,8 +346,10 @@ public:
     sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
         // Not where only some rows compute the select list: a ROWNUM or FETCH
         // limit, EXISTS; nor where blocks are written another way.
-        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists)
+        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists) {
+            numberRows(b, q);
             return sqlite::Writer::block(b, q);
+        }
         std::vector<const Expr*> found;
         for (const auto& item : b.items) cacheable(*item.expr, b, found, !b.aggregated);
         const std::size_t before = m_caches.size();
@@ -374,6 +376,7 @@ public:
             c->subqueries.push_back(e);
             m_cached[e] = {c, int(c->subqueries.size())};
         }
+        numberRows(b, q);
         sqlite::Text out = sqlite::Writer::block(b, q);
         for (std::size_t i = before; i < m_caches.size(); ++i)
             for (const Expr* e : m_caches[i]->subqueries) m_cached.erase(e);
@@ -537,6 +540,9 @@ public:
     // repeats every such aggregate, subqueries and all (OFFSET 0 keeps the
     // filter outside and changes nothing else).
     std::string source(const bound::Source& s) override {
+        if (m_numbered.count(&s))
+            return "(SELECT *, row_number() OVER () AS \"ora$n\" FROM " + derived(query(*s.query).sql) + ") AS " +
+                   alias(&s);
         if (s.kind != bound::Source::Kind::Derived || s.query->fetch || s.query->offset) return sqlite::Writer::source(s);
         const bool outer = m_aggregatesSubquery;
         m_aggregatesSubquery = false;
@@ -550,20 +556,36 @@ public:
     }
     // A query that only filters an ordered inline view lists its rows in the
     // view's order, as Oracle and the embedded database do. The server keeps
-    // that order through a plain filter but not where a condition becomes a
-    // join (IN or EXISTS over a subquery), so such a query sorts again by the
-    // view's sort columns (positions only: other keys are not visible here).
+    // that order through a plain filter but not through a join: a condition
+    // that becomes one (IN or EXISTS over a subquery), or the table of cached
+    // subqueries. Such a query sorts again by the view's sort columns, or,
+    // where the view sorts by what it does not select, by the number of each
+    // row in the view's order.
+    std::set<const bound::Source*> m_numbered;
+
+    const bound::Source* orderedView(const bound::Block& b, const bound::Query* q) const {
+        if (!q || !q->order.empty() || b.from.size() != 1 || !b.from[0]->source || b.distinct || b.aggregated ||
+            !b.groupBy.empty() || b.hierarchy || !b.groupingSets.empty())
+            return nullptr;
+        bool joined = !b.where.empty();
+        for (const auto& c : m_caches) joined = joined || c->block == &b;
+        const bound::Source* s = b.from[0]->source;
+        if (!joined || s->kind != bound::Source::Kind::Derived || s->query->order.empty()) return nullptr;
+        return s;
+    }
+    void numberRows(const bound::Block& b, const bound::Query* q) {
+        if (const bound::Source* s = orderedView(b, q))
+            for (const bound::OrderKey& k : s->query->order)
+                if (!k.position) m_numbered.insert(s);
+    }
     std::string keptOrder(const bound::Block& b, const bound::Query* q) override {
-        if (!q || !q->order.empty() || b.where.empty() || b.from.size() != 1 || !b.from[0]->source || b.distinct ||
-            b.aggregated || !b.groupBy.empty() || b.hierarchy || !b.groupingSets.empty())
-            return "";
-        const bound::Source& s = *b.from[0]->source;
-        if (s.kind != bound::Source::Kind::Derived || s.query->order.empty()) return "";
+        const bound::Source* s = orderedView(b, q);
+        if (!s) return "";
+        if (m_numbered.count(s)) return alias(s) + ".\"ora$n\"";
         std::string order;
-        for (const bound::OrderKey& k : s.query->order) {
-            if (!k.position) return "";
-            const Type& t = s.query->columns[std::size_t(k.position - 1)].type;
-            std::string key = column(&s, k.position - 1);
+        for (const bound::OrderKey& k : s->query->order) {
+            const Type& t = s->query->columns[std::size_t(k.position - 1)].type;
+            std::string key = column(s, k.position - 1);
             if (t.known && t.kind == Kind::Text) key = "(" + key + ")" + kSortCollation;
             order += (order.empty() ? "" : ", ") + key + orderSuffix(k, t.kind);
         }
