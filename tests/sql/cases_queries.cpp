@@ -195,6 +195,21 @@ std::vector<Table> queryCases() {
              {"select c.pai, sum((select count(*) from t.venda v where v.id <= c.id)) from t.conta c group by c.pai "
               "having sum((select count(*) from t.venda v where v.id <= c.id)) > 6 order by 1",
               "1|7;2|7;<null>|7"},
+             {"select nvl(c.id, -p.id), (select count(*) from t.conta x where x.pai = c.id) from t.conta c "
+              "full join t.conta p on p.id = c.id + 10 where nvl(c.id, -p.id) in (1, -1, 6, -6) order by 1",
+              "-6|0;-1|0;1|2;6|1"},
+             {"select distinct c.pai, (select max(x.nome) from t.conta x where x.pai = c.pai) n from t.conta c "
+              "order by n",
+              "2|Caixa;6|Fornecedores;1|Não circulante;<null>|<null>"},
+             {"select f.id, (select count(*) from t.fixo g where g.uf = f.uf), "
+              "(select count(*) || f.uf || '|' from t.fixo g where g.uf = f.uf) from t.fixo f order by f.id",
+              "1|1|1SP |;2|1|1RJ |;3|1|1A  |"},
+             {"select c.id from t.conta c where c.id in (select (select count(*) from t.conta y where y.pai = x.id) "
+              "from t.conta x where x.id > 5) order by c.id",
+              "1"},
+             {"select c.id from t.conta c where c.id in (select (select max(y.id) from t.conta y where y.pai = x.id) "
+              "from t.conta x) order by c.id",
+              "4;5;7"},
              // Several rows for some keys only: an error where such a row is computed.
              {"select c.id, (select y.id from t.conta y where y.pai = c.id group by y.id) from t.conta c "
               "where c.id > 2 order by c.id",
@@ -223,6 +238,9 @@ std::vector<Table> queryCases() {
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf", "1"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf || '%'", "1"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like rtrim(a.uf) || '%'", "3"},
+             {"select count(*) from t.fixo where uf like 'RJ'", "0"},
+             {"select id from t.fixo where uf like '_J '", "2"},
+             {"select count(*) from t.fixo a, t.fixo b where b.uf like a.nome || '%'", "3"},
          }},
         {"NLS_SESSION_PARAMETERS",
          {
