@@ -210,6 +210,9 @@ std::vector<Table> queryCases() {
              {"select c.id from t.conta c where c.id in (select (select max(y.id) from t.conta y where y.pai = x.id) "
               "from t.conta x) order by c.id",
               "4;5;7"},
+             {"select c.id, (select count(*) from t.conta y where y.pai = c.id) from t.conta c where c.id < 3 "
+              "for update",
+              "1|2;2|2"},
              // Several rows for some keys only: an error where such a row is computed.
              {"select c.id, (select y.id from t.conta y where y.pai = c.id group by y.id) from t.conta c "
               "where c.id > 2 order by c.id",

@@ -400,9 +400,10 @@ public:
         markFilteredViews(b, q);
         // Not where only some rows compute the select list: a ROWNUM or FETCH
         // limit, EXISTS, a view whose rows are filtered from outside; nor
-        // where blocks are written another way.
+        // where blocks are written another way, nor in a query that locks
+        // its rows (the server locks no row of a DISTINCT or outer-joined table).
         if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists ||
-            m_filtered.count(&b))
+            m_filtered.count(&b) || m_bound.statement.forUpdate)
             return sqlite::Writer::block(b, q);
         std::vector<const Expr*> found;
         for (const auto& item : b.items) cacheable(*item.expr, b, found, !b.aggregated);
