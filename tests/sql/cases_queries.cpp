@@ -145,6 +145,17 @@ std::vector<Table> queryCases() {
              {"with v as (select c.id, (select p.id from t.conta p where p.pai = c.id) x from t.conta c) "
               "select v.id, v.x from v, t.venda w where w.id = v.id and w.regiao = 'Norte' order by v.id",
               "4|<null>;5|<null>;6|7"},
+             {"select * from (select * from (select c.id, (select p.id from t.conta p where p.pai = c.id) x "
+              "from t.conta c)) where id = 3",
+              "3|<null>"},
+             {"select v.id, v.x from t.venda w join (select c.id, (select p.id from t.conta p where p.pai = c.id) x "
+              "from t.conta c) v on v.id = w.id where w.regiao = 'Norte' order by v.id",
+              "4|<null>;5|<null>;6|7"},
+             // A view that aggregates, filtered on its aggregates only: every row is summed.
+             {"select * from (select c.pai, sum((select count(*) from t.venda v where v.id <= c.id)) n "
+              "from t.conta c group by c.pai) where n > 6 order by pai",
+              "1|7;2|7;<null>|7"},
+             {"select (select count(*) from t.conta x where x.codigo <> d.dummy) from dual d", "7"},
              // Only the branch taken computes it.
              {"select c.id, case when c.id in (3, 7) then (select p.id from t.conta p where p.pai = c.id) end, "
               "decode(c.id, 6, (select p.id from t.conta p where p.pai = c.id), -1) from t.conta c order by c.id",
@@ -241,6 +252,9 @@ std::vector<Table> queryCases() {
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf", "1"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf || '%'", "1"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like rtrim(a.uf) || '%'", "3"},
+             {"select count(*) from t.conta a, t.conta b where not (b.codigo like a.codigo || '%')", "35"},
+             {"select count(*) from t.conta a, t.conta b where not (b.codigo like decode(a.id, 1, null, a.codigo))",
+              "36"},
              {"select count(*) from t.fixo where uf like 'RJ'", "0"},
              {"select id from t.fixo where uf like '_J '", "2"},
              {"select count(*) from t.fixo a, t.fixo b where b.uf like a.nome || '%'", "3"},

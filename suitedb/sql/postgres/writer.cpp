@@ -228,7 +228,9 @@ public:
         std::string sql = "(" + asText(value, expr(value)) + " LIKE " + asText(pattern, expr(pattern)) + " ESCAPE " +
                           (e.args.size() > 2 ? expr(*e.args[2]) : std::string("''")) + ")";
         if (e.negated) return "(NOT " + sql + ")";
-        return sql + likeRange(value, pattern, e.args.size() > 2);
+        // One term with its range, whatever encloses it (NOT binds tighter than AND).
+        std::string range = likeRange(value, pattern, e.args.size() > 2);
+        return range.empty() ? sql : "(" + sql + range + ")";
     }
 
     // A pattern taken from another row (a chart's account against its
