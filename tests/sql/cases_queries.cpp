@@ -224,6 +224,10 @@ std::vector<Table> queryCases() {
              {"select c.id, (select count(*) from t.conta y where y.pai = c.id) from t.conta c where c.id < 3 "
               "for update",
               "1|2;2|2"},
+             // ROWNUM numbers the rows in the order the view gives them.
+             {"select rownum, v.id, (select count(*) from t.conta y where y.pai = v.id) "
+              "from (select id from t.conta order by id desc) v order by 2",
+              "7|1|2;6|2|2;5|3|0;4|4|0;3|5|0;2|6|1;1|7|0"},
              // Several rows for some keys only: an error where such a row is computed.
              {"select c.id, (select y.id from t.conta y where y.pai = c.id group by y.id) from t.conta c "
               "where c.id > 2 order by c.id",

@@ -398,14 +398,33 @@ public:
         }
     }
 
+    static bool readsRownum(const Expr& e) {
+        if (e.node == Node::Rownum) return true;
+        for (const auto& a : e.args)
+            if (a && readsRownum(*a)) return true;
+        return false;
+    }
+    // Whether the order in which the block's rows come shows: ROWNUM numbers
+    // them, or they keep an ordered view's order with no ORDER BY of their
+    // own. The table of keys, joined, may change that order.
+    static bool keepsRowOrder(const bound::Block& b, const bound::Query* q) {
+        for (const auto& item : b.items)
+            if (readsRownum(*item.expr)) return true;
+        if (q && !q->order.empty()) return false;
+        for (const auto& s : b.sources)
+            if (s->kind == bound::Source::Kind::Derived && !s->query->order.empty()) return true;
+        return false;
+    }
+
     sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
         markFilteredViews(b, q);
         // Not where only some rows compute the select list: a ROWNUM or FETCH
         // limit, EXISTS, a view whose rows are filtered from outside; nor
         // where blocks are written another way, nor in a query that locks
-        // its rows (the server locks no row of a DISTINCT or outer-joined table).
+        // its rows (the server locks no row of a DISTINCT or outer-joined
+        // table), nor where the order of the block's rows shows.
         if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists ||
-            m_filtered.count(&b) || m_bound.statement.forUpdate)
+            m_filtered.count(&b) || m_bound.statement.forUpdate || keepsRowOrder(b, q))
             return sqlite::Writer::block(b, q);
         std::vector<const Expr*> found;
         for (const auto& item : b.items) cacheable(*item.expr, b, found, !b.aggregated);
