@@ -252,6 +252,8 @@ std::vector<Table> queryCases() {
              {"select count(*) from t.conta a, t.conta b where b.codigo like a.id || '%'", "7"},
              {"select count(*) from t.conta a, t.conta b where b.codigo like null || a.codigo || '%'", "14"},
              {"select count(*) from t.conta a, t.conta b where b.codigo like substr(a.codigo, 9)", "0"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like '' || a.codigo", "7"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like nullif(a.codigo, a.codigo) || ''", "0"},
              {"select count(*) from t.conta a, t.conta b where b.codigo not like a.codigo || '%'", "35"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf", "1"},
              {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf || '%'", "1"},
