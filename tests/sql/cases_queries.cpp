@@ -174,6 +174,12 @@ std::vector<Table> queryCases() {
              {"select c.id, (select count(*) from t.conta x where x.pai = p.id) from t.conta c, t.conta p "
               "where p.id(+) = c.pai order by c.id",
               "1|0;2|2;3|2;4|2;5|2;6|0;7|1"},
+             {"select c.id, (select count(*) from t.conta x where x.pai = d.k) from t.conta c "
+              "left join (select id k from t.conta where pai is null) d on d.k = c.id order by c.id",
+              "1|2;2|0;3|0;4|0;5|0;6|1;7|0"},
+             {"select c.id, (select count(*) from t.conta x where x.pai = d.k) from t.conta c, "
+              "(select id k from t.conta where pai is null) d where d.k(+) = c.id and c.id < 3 order by c.id",
+              "1|2;2|0"},
              {"select c.id, (select count(*) from t.venda v where v.id = c.id) from t.conta c "
               "left join t.conta p on p.id = c.pai where exists (select 1 from dual where p.id is null) order by c.id",
               "1|1;6|1"},
