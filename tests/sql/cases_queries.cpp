@@ -143,6 +143,146 @@ std::vector<Table> queryCases() {
               "7"},
              {"select count(*) from t.conta a, t.conta b where b.codigo like a.codigo", "7"},
          }},
+        // Where a correlated subquery of a select list is computed, and how
+        // often, must not show: only rows that reach the select list raise
+        // its errors, whatever filters them (an outer query's, a CASE).
+        {"Correlated subqueries in views, branches and nested blocks",
+         {
+             // An outer filter reaches the view's rows before its select list.
+             {"select id, x from (select c.id, (select p.id from t.conta p where p.pai = c.id) x from t.conta c) "
+              "where id in (3, 7) order by id",
+              "3|<null>;7|<null>"},
+             {"select count(*) from (select c.id, (select p.id from t.conta p where p.pai = c.id) x from t.conta c)",
+              "7"},
+             {"with v as (select c.id, (select p.id from t.conta p where p.pai = c.id) x from t.conta c) "
+              "select v.id, v.x from v, t.venda w where w.id = v.id and w.regiao = 'Norte' order by v.id",
+              "4|<null>;5|<null>;6|7"},
+             {"select * from (select * from (select c.id, (select p.id from t.conta p where p.pai = c.id) x "
+              "from t.conta c)) where id = 3",
+              "3|<null>"},
+             {"select v.id, v.x from t.venda w join (select c.id, (select p.id from t.conta p where p.pai = c.id) x "
+              "from t.conta c) v on v.id = w.id where w.regiao = 'Norte' order by v.id",
+              "4|<null>;5|<null>;6|7"},
+             // A view that aggregates, filtered on its aggregates only: every row is summed.
+             {"select * from (select c.pai, sum((select count(*) from t.venda v where v.id <= c.id)) n "
+              "from t.conta c group by c.pai) where n > 6 order by pai",
+              "1|7;2|7;<null>|7"},
+             {"select (select count(*) from t.conta x where x.codigo <> d.dummy) from dual d", "7"},
+             // Only the branch taken computes it.
+             {"select c.id, case when c.id in (3, 7) then (select p.id from t.conta p where p.pai = c.id) end, "
+              "decode(c.id, 6, (select p.id from t.conta p where p.pai = c.id), -1) from t.conta c order by c.id",
+              "1|<null>|-1;2|<null>|-1;3|<null>|-1;4|<null>|-1;5|<null>|-1;6|<null>|7;7|<null>|-1"},
+             {"select c.id, nvl((select max(p.id) from t.conta p where p.pai = c.id), 0) + "
+              "(select count(*) from t.venda v where v.id = c.pai) from t.conta c order by c.id",
+              "1|5;2|5;3|1;4|1;5|1;6|7;7|1"},
+             // Subqueries over two sources of one block, and from a derived table.
+             {"select c.id, (select count(*) from t.conta x where x.pai = c.id), "
+              "(select count(*) from t.venda v where v.id = f.id) from t.conta c, t.conta f where f.id = c.pai "
+              "order by c.id",
+              "2|2|1;3|0|1;4|0|1;5|0|1;7|0|1"},
+             {"select d.k, (select count(*) from t.conta x where x.pai = d.k) from "
+              "(select id * 1 k from t.conta where pai is null union all select null from dual) d order by 1",
+              "1|2;6|1;<null>|0"},
+             {"select c.id, (select count(*) from t.conta x where x.pai = p.id) from t.conta c, t.conta p "
+              "where p.id(+) = c.pai order by c.id",
+              "1|0;2|2;3|2;4|2;5|2;6|0;7|1"},
+             {"select c.id, (select count(*) from t.conta x where x.pai = d.k) from t.conta c "
+              "left join (select id k from t.conta where pai is null) d on d.k = c.id order by c.id",
+              "1|2;2|0;3|0;4|0;5|0;6|1;7|0"},
+             {"select c.id, (select count(*) from t.conta x where x.pai = d.k) from t.conta c, "
+              "(select id k from t.conta where pai is null) d where d.k(+) = c.id and c.id < 3 order by c.id",
+              "1|2;2|0"},
+             {"select c.id, (select count(*) from t.venda v where v.id = c.id) from t.conta c "
+              "left join t.conta p on p.id = c.pai where exists (select 1 from dual where p.id is null) order by c.id",
+              "1|1;6|1"},
+             {"select c.id, (select 6 / (c.id - 5) from dual) from t.conta c, t.venda v "
+              "where v.id = c.id and v.valor is not null order by c.id",
+              "1|-1.5;2|-2;3|-3;4|-6;6|6"},
+             // Nested in one another, and reading two blocks up.
+             {"select c.id, (select count(*) from t.conta x where x.pai = c.id and "
+              "x.id > (select min(y.id) from t.conta y where y.pai = c.id)) from t.conta c order by c.id",
+              "1|1;2|1;3|0;4|0;5|0;6|0;7|0"},
+             {"select c.id, (select (select count(*) from t.conta y where y.pai = c.id) from dual) from t.conta c "
+              "order by c.id",
+              "1|2;2|2;3|0;4|0;5|0;6|1;7|0"},
+             {"select a.id, (select max((select count(*) from t.conta y where y.pai = x.id)) from t.conta x "
+              "where x.pai = a.id) from t.conta a order by a.id",
+              "1|2;2|0;3|<null>;4|<null>;5|<null>;6|0;7|<null>"},
+             {"select a.id, (select count(*) from t.conta x where x.pai = a.id and "
+              "(select count(*) from t.conta y where y.pai = x.id and y.id > a.id) > 0) from t.conta a order by a.id",
+              "1|1;2|0;3|0;4|0;5|0;6|0;7|0"},
+             // UNION branches, DISTINCT, HAVING and ORDER BY of the value.
+             {"select c.id, (select count(*) from t.conta y where y.pai = c.id) from t.conta c where c.pai is null "
+              "union all select v.id, (select count(*) from t.venda w where w.regiao = v.regiao) from t.venda v "
+              "where v.id = 4 order by 1, 2",
+              "1|2;4|3;6|1"},
+             {"select distinct c.pai, (select count(*) from t.conta y where y.pai = c.pai) n from t.conta c "
+              "order by n, c.pai",
+              "<null>|0;6|1;1|2;2|2"},
+             {"select c.id, (select count(*) from t.conta y where y.pai = c.id) n from t.conta c order by n desc, c.id",
+              "1|2;2|2;6|1;3|0;4|0;5|0;7|0"},
+             {"select c.pai, sum((select count(*) from t.venda v where v.id <= c.id)) from t.conta c group by c.pai "
+              "having sum((select count(*) from t.venda v where v.id <= c.id)) > 6 order by 1",
+              "1|7;2|7;<null>|7"},
+             {"select nvl(c.id, -p.id), (select count(*) from t.conta x where x.pai = c.id) from t.conta c "
+              "full join t.conta p on p.id = c.id + 10 where nvl(c.id, -p.id) in (1, -1, 6, -6) order by 1",
+              "-6|0;-1|0;1|2;6|1"},
+             {"select distinct c.pai, (select max(x.nome) from t.conta x where x.pai = c.pai) n from t.conta c "
+              "order by n",
+              "2|Caixa;6|Fornecedores;1|Não circulante;<null>|<null>"},
+             {"select f.id, (select count(*) from t.fixo g where g.uf = f.uf), "
+              "(select count(*) || f.uf || '|' from t.fixo g where g.uf = f.uf) from t.fixo f order by f.id",
+              "1|1|1SP |;2|1|1RJ |;3|1|1A  |"},
+             {"select c.id from t.conta c where c.id in (select (select count(*) from t.conta y where y.pai = x.id) "
+              "from t.conta x where x.id > 5) order by c.id",
+              "1"},
+             {"select c.id from t.conta c where c.id in (select (select max(y.id) from t.conta y where y.pai = x.id) "
+              "from t.conta x) order by c.id",
+              "4;5;7"},
+             {"select c.id, (select count(*) from t.conta y where y.pai = c.id) from t.conta c where c.id < 3 "
+              "for update",
+              "1|2;2|2"},
+             // ROWNUM numbers the rows in the order the view gives them.
+             {"select rownum, v.id, (select count(*) from t.conta y where y.pai = v.id) "
+              "from (select id from t.conta order by id desc) v order by 2",
+              "7|1|2;6|2|2;5|3|0;4|4|0;3|5|0;2|6|1;1|7|0"},
+             // Several rows for some keys only: an error where such a row is computed.
+             {"select c.id, (select y.id from t.conta y where y.pai = c.id group by y.id) from t.conta c "
+              "where c.id > 2 order by c.id",
+              "3|<null>;4|<null>;5|<null>;6|7;7|<null>"},
+             {"select c.id, (select y.id from t.conta y where y.pai = c.id group by y.id) from t.conta c "
+              "where c.id > 1 order by c.id",
+              "", 1427},
+         }},
+        // A LIKE whose pattern comes from another row, against values and
+        // patterns of every shape.
+        {"LIKE with patterns from rows",
+         {
+             // Wildcards inside the pattern, where the literal beginning ends.
+             {"select count(*) from t.conta a, t.conta b where b.codigo like replace(a.codigo, '.', '%')", "9"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like '1%' || a.codigo", "4"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like '%' || a.codigo", "12"},
+             {"select count(*) from t.conta a, t.conta b where b.nome like substr(a.nome, 1, 2) || '%'", "7"},
+             {"select count(*) from t.conta a, t.conta b where b.nome like substr(a.nome, 1, 3) || '_'"
+              " || substr(a.nome, 5)",
+              "7"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like a.nome", "0"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like a.id || '%'", "7"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like null || a.codigo || '%'", "14"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like substr(a.codigo, 9)", "0"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like '' || a.codigo", "7"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo like nullif(a.codigo, a.codigo) || ''", "0"},
+             {"select count(*) from t.conta a, t.conta b where b.codigo not like a.codigo || '%'", "35"},
+             {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf", "1"},
+             {"select count(*) from t.fixo a, t.fixo b where b.nome like a.uf || '%'", "1"},
+             {"select count(*) from t.fixo a, t.fixo b where b.nome like rtrim(a.uf) || '%'", "3"},
+             {"select count(*) from t.conta a, t.conta b where not (b.codigo like a.codigo || '%')", "35"},
+             {"select count(*) from t.conta a, t.conta b where not (b.codigo like decode(a.id, 1, null, a.codigo))",
+              "36"},
+             {"select count(*) from t.fixo where uf like 'RJ'", "0"},
+             {"select id from t.fixo where uf like '_J '", "2"},
+             {"select count(*) from t.fixo a, t.fixo b where b.uf like a.nome || '%'", "3"},
+         }},
         {"NLS_SESSION_PARAMETERS",
          {
              {"select value from nls_session_parameters where parameter = 'NLS_NUMERIC_CHARACTERS'", ",."},

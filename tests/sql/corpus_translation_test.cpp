@@ -2,12 +2,15 @@
 // result columns (names and types) that the module reads by.
 #include "fixtures.h"
 #include "sql_db.h"
+#include "suitedb/contract.h"
+#include "suitedb/sql/translator.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sqlite3.h>
 
 using engine::Type;
 
@@ -99,6 +102,29 @@ TEST(CorpusTranslation, EveryStatementTranslatesWithItsBindsAndColumns) {
         }
     }
     EXPECT_EQ(files, expectations().size());
+}
+
+// On the server, each account's previous balance is computed once per
+// account, through a table of the distinct accounts joined to the chart,
+// not once for every ancestor the account is rolled up into.
+TEST(CorpusTranslation, TheServersTrialBalanceComputesPreviousBalancesOncePerAccount) {
+    sqltest::TestDb db;
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(db.path().c_str(), &file), SQLITE_OK);
+    std::string sql;
+    try {
+        suitedb::SessionState session;
+        suitedb::prepareConnection(file, session);
+        suitedb::sql::SqliteCatalog catalog(file);
+        sql = suitedb::sql::translate(fixtures::readCorpus("trial_balance.sql"), catalog, {},
+                                      suitedb::sql::Target::PostgreSQL)
+                  .steps.at(0);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    sqlite3_close(file);
+    EXPECT_NE(sql.find("(SELECT DISTINCT "), std::string::npos) << sql;
+    EXPECT_NE(sql.find(" AS \"v2\" FROM "), std::string::npos) << sql;
 }
 
 }  // namespace

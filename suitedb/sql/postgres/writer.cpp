@@ -9,6 +9,7 @@
 #include "suitedb/sql/error.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -222,11 +223,14 @@ public:
 
     std::string like(const Expr& e) override {
         // Oracle has no escape character unless one is given.
+        // A CHAR value or pattern keeps its blanks, as in Oracle.
         const Expr &value = *e.args[0], &pattern = *e.args[1];
-        std::string sql = "(" + expr(value) + " LIKE " + expr(pattern) + " ESCAPE " +
+        std::string sql = "(" + asText(value, expr(value)) + " LIKE " + asText(pattern, expr(pattern)) + " ESCAPE " +
                           (e.args.size() > 2 ? expr(*e.args[2]) : std::string("''")) + ")";
         if (e.negated) return "(NOT " + sql + ")";
-        return sql + likeRange(value, pattern, e.args.size() > 2);
+        // One term with its range, whatever encloses it (NOT binds tighter than AND).
+        std::string range = likeRange(value, pattern, e.args.size() > 2);
+        return range.empty() ? sql : "(" + sql + range + ")";
     }
 
     // A pattern taken from another row (a chart's account against its
@@ -301,6 +305,7 @@ public:
     std::map<const Expr*, std::pair<const Cache*, int>> m_cached;  // a subquery: its table and value column
     const bound::Block* m_keysOf = nullptr;  // the block whose keys are being written
     bool m_inExists = false;  // writing the query of EXISTS, whose select list is never computed
+    std::set<const bound::Block*> m_filtered;  // blocks of views filtered from outside (markFilteredViews)
 
     // The subqueries of `e` that are computed for every row reaching it:
     // not under CASE or a function's later arguments, which may be skipped,
@@ -343,10 +348,83 @@ public:
         return preserved(*f.left, s) || preserved(*f.right, s);
     }
 
+    // Whether `e` reads, outside subqueries, a column of `s` that an
+    // aggregate of `view` computes.
+    static bool readsAggregate(const Expr& e, const bound::Source& s, const bound::Block& view) {
+        if (e.node == Node::Column && e.source == &s) {
+            bool found = false;
+            std::function<void(const Expr&)> walk = [&](const Expr& x) {
+                found = found || x.node == Node::Aggregate;
+                for (const auto& a : x.args)
+                    if (a) walk(*a);
+            };
+            walk(*view.items[std::size_t(e.index)].expr);
+            return found;
+        }
+        for (const auto& a : e.args)
+            if (a && readsAggregate(*a, s, view)) return true;
+        return false;
+    }
+
+    // The blocks of views of `b` whose rows `b`, or a query around it, may
+    // filter before their select lists are computed. Oracle merges such a
+    // view, or pushes the condition into it, and computes its subqueries for
+    // the rows that remain only; the server does the same with a subquery
+    // written in place, not with a table of keys computed beforehand. A view
+    // that aggregates is filtered only by conditions on its grouping keys.
+    void markFilteredViews(const bound::Block& b, const bound::Query* q) {
+        const bool filtered = m_filtered.count(&b) || m_inExists || b.rowLimit >= 0 || b.hierarchy ||
+                              (q && (q->fetch || q->offset)) || b.having;
+        for (const auto& f : b.from)
+            for (const bound::Source* s : f->sources()) {
+                if (s->kind != bound::Source::Kind::Derived) continue;
+                const bound::Query& view = *s->query;
+                bool whole = !filtered && view.terms.size() == 1 && view.terms[0].block && !view.fetch && !view.offset;
+                if (whole && !view.terms[0].block->aggregated)
+                    whole = b.from.size() == 1 && f->source == s && b.where.empty();
+                if (whole) {
+                    whole = f->source == s;
+                    for (const auto& w : b.where)
+                        if (std::find(w.refs.begin(), w.refs.end(), s) != w.refs.end())
+                            whole = whole && readsAggregate(*w.expr, *s, *view.terms[0].block);
+                }
+                if (!whole) markAll(view);
+            }
+    }
+    void markAll(const bound::Query& q) {
+        for (const auto& t : q.terms) {
+            if (t.block) m_filtered.insert(t.block.get());
+            if (t.nested) markAll(*t.nested);
+        }
+    }
+
+    static bool readsRownum(const Expr& e) {
+        if (e.node == Node::Rownum) return true;
+        for (const auto& a : e.args)
+            if (a && readsRownum(*a)) return true;
+        return false;
+    }
+    // Whether the order in which the block's rows come shows: ROWNUM numbers
+    // them, or they keep an ordered view's order with no ORDER BY of their
+    // own. The table of keys, joined, may change that order.
+    static bool keepsRowOrder(const bound::Block& b, const bound::Query* q) {
+        for (const auto& item : b.items)
+            if (readsRownum(*item.expr)) return true;
+        if (q && !q->order.empty()) return false;
+        for (const auto& s : b.sources)
+            if (s->kind == bound::Source::Kind::Derived && !s->query->order.empty()) return true;
+        return false;
+    }
+
     sqlite::Text block(const bound::Block& b, const bound::Query* q) override {
+        markFilteredViews(b, q);
         // Not where only some rows compute the select list: a ROWNUM or FETCH
-        // limit, EXISTS; nor where blocks are written another way.
-        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists) {
+        // limit, EXISTS, a view whose rows are filtered from outside; nor
+        // where blocks are written another way, nor in a query that locks
+        // its rows (the server locks no row of a DISTINCT or outer-joined
+        // table), nor where the order of the block's rows shows.
+        if (b.hierarchy || b.rowLimit >= 0 || !b.groupingSets.empty() || (q && (q->fetch || q->offset)) || m_inExists ||
+            m_filtered.count(&b) || m_bound.statement.forUpdate || keepsRowOrder(b, q)) {
             numberRows(b, q);
             return sqlite::Writer::block(b, q);
         }
