@@ -371,7 +371,20 @@ void printer(const Options& o, int index, const Workstation* book, const std::st
         const bool server = isServer(o.db);
         chooseBranches(c);
         int runs = 0;
-        while (Clock::now() < end) {
+        // Half the printers begin with the book: on a slow target each
+        // printer may have time for one of each only.
+        for (int step = index % 2; Clock::now() < end; ++step) {
+            if (step % 2 == 0) {
+                if (!book) continue;
+                BookRun run;
+                if (!printBook(o, *book, index, runs++, shared, run)) {
+                    ++shared.errors;
+                    continue;
+                }
+                std::lock_guard lock(shared.mutex);
+                shared.bookRuns.push_back(std::move(run));
+                continue;
+            }
             double seconds = 0;
             bool ok = true;
             if (server) {
@@ -388,23 +401,12 @@ void printer(const Options& o, int index, const Workstation* book, const std::st
                 Totals after = journal(c, month);
                 ok = between(before, seen, after) && balanced(seen);
             }
-            {
-                std::lock_guard lock(shared.mutex);
-                shared.seconds.push_back(seconds);
-                ++shared.balances;
-                if (!ok) {
-                    ++shared.mismatches;
-                    if (shared.problems.size() < 10) shared.problems.push_back("a trial balance differs from its journal");
-                }
-            }
-            if (book && Clock::now() < end) {
-                BookRun run;
-                if (!printBook(o, *book, index, runs++, shared, run)) {
-                    ++shared.errors;
-                    continue;
-                }
-                std::lock_guard lock(shared.mutex);
-                shared.bookRuns.push_back(std::move(run));
+            std::lock_guard lock(shared.mutex);
+            shared.seconds.push_back(seconds);
+            ++shared.balances;
+            if (!ok) {
+                ++shared.mismatches;
+                if (shared.problems.size() < 10) shared.problems.push_back("a trial balance differs from its journal");
             }
         }
     } catch (const std::exception& e) {
