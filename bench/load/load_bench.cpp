@@ -225,6 +225,8 @@ struct Shared {
     // The posters' longest wait for the file's writer (or the server's
     // locks): the first change of an entry, in seconds.
     double longestWait = 0;
+    // The posters' longest hold of it: from their first change to the commit.
+    double longestHold = 0;
     std::vector<std::string> problems;
     void problem(const std::string& p) {
         std::lock_guard lock(mutex);
@@ -464,8 +466,9 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
                 const double waited = std::chrono::duration<double>(Clock::now() - asked).count();
                 throw std::runtime_error(std::string(e.what()) + " (after " + std::to_string(waited) + " s)");
             }
+            const auto held = Clock::now();
             {
-                const double waited = std::chrono::duration<double>(Clock::now() - asked).count();
+                const double waited = std::chrono::duration<double>(held - asked).count();
                 std::lock_guard lock(shared.mutex);
                 shared.longestWait = std::max(shared.longestWait, waited);
             }
@@ -482,6 +485,9 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
             c.commit();
             c.setAutoCommit(true);
             ++shared.entries;
+            const double hold = std::chrono::duration<double>(Clock::now() - held).count();
+            std::lock_guard lock(shared.mutex);
+            shared.longestHold = std::max(shared.longestHold, hold);
         }
     } catch (const std::exception& e) {
         ++shared.errors;
@@ -560,7 +566,8 @@ int main(int argc, char** argv) {
                     double(shared.balances) * 60 / elapsed, shared.entries.load());
         std::printf("  statement: median %.3f s, 95th percentile %.3f s\n", percentile(shared.seconds, 0.5),
                     percentile(shared.seconds, 0.95));
-        std::printf("  posters' longest wait for their first change: %.3f s\n", shared.longestWait);
+        std::printf("  posters: longest wait for their first change %.3f s, longest entry from first change to commit %.3f s\n",
+                    shared.longestWait, shared.longestHold);
         bool bookOk = true;
         if (o.book) {
             // Every page once, from the book's next page to the stored last one.
