@@ -14,10 +14,10 @@
 // On both, the month's debits equal its credits (every entry balances), so
 // a torn read shows.
 //
-// Each printer is also a workstation printing the legal book: between two
-// checked trial balances it runs the batch program (the module's screen,
-// offscreen) with the book's numbering on, to a PDF, and reads back the page
-// numbers printed in its footers. At the end the pages of all runs must be
+// Each printer is also a workstation printing the legal book: it alternates
+// checked trial balances with runs of the batch program (the module's
+// screen, offscreen) with the book's numbering on, to a PDF, and reads back
+// the page numbers printed in its footers. At the end the pages of all runs must be
 // the book's next pages, each once, and the book's stored last page the
 // highest printed.
 //
@@ -41,7 +41,6 @@
 #include <mutex>
 #include <random>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -234,7 +233,6 @@ struct Shared {
     }
 };
 
-
 // --- The legal book ----------------------------------------------------------
 
 // The book's stored last page for the month's fiscal year (company 1's book).
@@ -338,7 +336,6 @@ Workstation workstation(const Options& o, engine::DateTime month) {
 
 // One numbered print of company 1's trial balance to a PDF, as a workstation
 // does it; its pages as printed, or a problem.
-
 bool printBook(const Options& o, const Workstation& w, int printer, int run, Shared& shared, BookRun& out) {
     const std::string base = o.bookDir + "/printer" + std::to_string(printer) + "-" + std::to_string(run);
     const std::string pdf = base + ".pdf", log = base + ".log", text = base + ".txt";
