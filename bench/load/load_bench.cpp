@@ -14,14 +14,24 @@
 // On both, the month's debits equal its credits (every entry balances), so
 // a torn read shows.
 //
+// Each printer is also a workstation printing the legal book: it alternates
+// checked trial balances with runs of the batch program (the module's
+// screen, offscreen) with the book's numbering on, to a PDF, and reads back
+// the page numbers printed in its footers. At the end the pages of all runs must be
+// the book's next pages, each once, and the book's stored last page the
+// highest printed.
+//
 //   load-bench --db FILE|URL [--user NAME --password PW] [--role-password-file F]
 //              [--seconds 60] [--printers 8] [--posters 2] [--cold]
+//              [--book-dir DIR] [--no-book]
 //
 // --cold runs the statement once on a fresh connection and prints its time.
+// --book-dir is where the workstations write their PDFs (a scratch folder).
 #include "engine/engine.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,19 +40,27 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    std::string db, user = "DEMO", password = "demo", roleFile;
+    std::string db, user = "DEMO", password = "demo", roleFile, bookDir;
     int seconds = 60, printers = 8, posters = 2;
-    bool cold = false;
+    bool cold = false, book = true;
 };
 
 struct Columns {
@@ -192,10 +210,22 @@ bool between(const Totals& before, const Totals& seen, const Totals& after) {
     return true;
 }
 
+// One numbered print: the page numbers its PDF shows, in order.
+struct BookRun {
+    std::vector<int> pages;
+    double seconds = 0;
+};
+
 struct Shared {
     std::mutex mutex;
     std::vector<double> seconds;
+    std::vector<BookRun> bookRuns;
     std::atomic<long> balances{0}, entries{0}, errors{0}, mismatches{0};
+    // The posters' longest wait for the file's writer (or the server's
+    // locks): the first change of an entry, in seconds.
+    double longestWait = 0;
+    // The posters' longest hold of it: from their first change to the commit.
+    double longestHold = 0;
     std::vector<std::string> problems;
     void problem(const std::string& p) {
         std::lock_guard lock(mutex);
@@ -203,13 +233,157 @@ struct Shared {
     }
 };
 
-void printer(const Options& o, const std::string& sql, engine::DateTime month, Clock::time_point end, Shared& shared) {
+// --- The legal book ----------------------------------------------------------
+
+// The book's stored last page for the month's fiscal year (company 1's book).
+int bookLastPage(engine::Connection& c, engine::DateTime month) {
+    engine::Statement st(c, "SELECT ULTIMA_PAGINA FROM KORVA_FIS.CONFIGURACAO_EXERCICIO "
+                            "WHERE CODIGO_EMPRESA = 1 AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL");
+    st.bind("DATA", month);
+    st.execute();
+    if (!st.next()) throw std::runtime_error("company 1 has no book for the month printed");
+    return int(st.value(0).number());
+}
+
+// Runs a program with `env` as its whole environment, its output to `log`:
+// its exit status, or -1 when it did not start or did not exit.
+int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The page number in each page's footer ("Página: N"), page by page; a page
+// without exactly one gives 0 there.
+std::vector<int> printedPages(const std::string& text) {
+    static const std::regex number("P\xC3\xA1gina:\\s*([0-9][0-9.]*)");
+    std::vector<int> pages;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\f', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string page = text.substr(start, end - start);
+        start = end + 1;
+        if (page.find_first_not_of(" \n\r\t") == std::string::npos) continue;  // after the last page
+        std::vector<int> found;
+        for (std::sregex_iterator it(page.begin(), page.end(), number), last; it != last; ++it) {
+            std::string digits = (*it)[1];
+            digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+            found.push_back(std::stoi(digits));
+        }
+        pages.push_back(found.size() == 1 ? found[0] : 0);
+    }
+    return pages;
+}
+
+std::string tail(const std::string& text, std::size_t n = 300) {
+    std::string t = text.size() > n ? text.substr(text.size() - n) : text;
+    for (char& ch : t)
+        if (ch == '\n') ch = ' ';
+    return t;
+}
+
+struct Workstation {
+    std::string batch;             // the batch program
+    std::vector<std::string> env;  // its environment
+    std::string month;             // MM/YYYY
+};
+
+// The batch program's path: beside this program.
+std::string besideSelf(const std::string& name) {
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return name;
+    std::string self(buf.data(), std::size_t(n));
+    return self.substr(0, self.rfind('/') + 1) + name;
+}
+
+Workstation workstation(const Options& o, engine::DateTime month) {
+    Workstation w;
+    w.batch = besideSelf("balancete-batch");
+    int y, m, d, h, mi, s;
+    month.toParts(y, m, d, h, mi, s);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%04d", m, y);
+    w.month = text;
+    // The office's own settings: not the isolation this bench's checks ask for.
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("PGOPTIONS=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+            v.rfind("BALANCETE_ROLE_PASSWORD", 0) == 0)
+            continue;
+        w.env.push_back(v);
+    }
+    w.env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (!o.roleFile.empty()) w.env.push_back("BALANCETE_ROLE_PASSWORD_FILE=" + o.roleFile);
+    return w;
+}
+
+// One numbered print of company 1's trial balance to a PDF, as a workstation
+// does it; its pages as printed, or a problem.
+bool printBook(const Options& o, const Workstation& w, int printer, int run, Shared& shared, BookRun& out) {
+    const std::string base = o.bookDir + "/printer" + std::to_string(printer) + "-" + std::to_string(run);
+    const std::string pdf = base + ".pdf", log = base + ".log", text = base + ".txt";
+    const auto started = Clock::now();
+    const int rc = spawn({w.batch, "--db", o.db, "--user", o.user, "--password", o.password, "--company", "1",
+                          "--month", w.month, "--book", "--pdf", pdf},
+                         w.env, log);
+    out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (rc != 0) {
+        shared.problem("book print (exit " + std::to_string(rc) + "): " + tail(readFile(log)));
+        return false;
+    }
+    if (spawn({"pdftotext", "-enc", "UTF-8", pdf, text}, w.env, base + ".pdftotext.log") != 0) {
+        shared.problem("book print: pdftotext could not read " + pdf);
+        return false;
+    }
+    out.pages = printedPages(readFile(text));
+    if (out.pages.empty() || std::count(out.pages.begin(), out.pages.end(), 0)) {
+        shared.problem("book print: a page of " + pdf + " shows no single page number");
+        return false;
+    }
+    std::remove(pdf.c_str());
+    std::remove(text.c_str());
+    return true;
+}
+
+void printer(const Options& o, int index, const Workstation* book, const std::string& sql, engine::DateTime month,
+             Clock::time_point end, Shared& shared) {
     try {
         Link link(o);
         engine::Connection& c = *link.c;
         const bool server = isServer(o.db);
         chooseBranches(c);
-        while (Clock::now() < end) {
+        int runs = 0;
+        // Half the printers begin with the book: on a slow target each
+        // printer may have time for one of each only.
+        for (int step = index % 2; Clock::now() < end; ++step) {
+            if (step % 2 == 0) {
+                if (!book) continue;
+                BookRun run;
+                if (!printBook(o, *book, index, runs++, shared, run)) {
+                    ++shared.errors;
+                    continue;
+                }
+                std::lock_guard lock(shared.mutex);
+                shared.bookRuns.push_back(std::move(run));
+                continue;
+            }
             double seconds = 0;
             bool ok = true;
             if (server) {
@@ -280,7 +454,21 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
             double value = double(random() % 100000 + 1) / 100;
             entry.bind("ID", id);
             entry.bind("DATA", engine::DateTime::fromParts(y, m, 1 + int(random() % 28), 10, 0, 0));
-            entry.execute();
+            // The entry's first change waits for the writer (the file) or
+            // for nothing (the server): how long, also when it fails.
+            const auto asked = Clock::now();
+            try {
+                entry.execute();
+            } catch (const std::exception& e) {
+                const double waited = std::chrono::duration<double>(Clock::now() - asked).count();
+                throw std::runtime_error(std::string(e.what()) + " (after " + std::to_string(waited) + " s)");
+            }
+            const auto held = Clock::now();
+            {
+                const double waited = std::chrono::duration<double>(held - asked).count();
+                std::lock_guard lock(shared.mutex);
+                shared.longestWait = std::max(shared.longestWait, waited);
+            }
             int n = 0;
             for (auto [account, branch, type] : {std::tuple{debitAccount, debitBranch, "D"}, {creditAccount, creditBranch, "C"}}) {
                 item.bind("ITEM", id * 10 + ++n);
@@ -294,6 +482,9 @@ void poster(const Options& o, int index, engine::DateTime month, Clock::time_poi
             c.commit();
             c.setAutoCommit(true);
             ++shared.entries;
+            const double hold = std::chrono::duration<double>(Clock::now() - held).count();
+            std::lock_guard lock(shared.mutex);
+            shared.longestHold = std::max(shared.longestHold, hold);
         }
     } catch (const std::exception& e) {
         ++shared.errors;
@@ -309,7 +500,7 @@ double percentile(std::vector<double> v, double p) {
 
 int usage() {
     std::cerr << "usage: load-bench --db FILE|URL [--user NAME --password PW] [--role-password-file F] "
-                 "[--seconds N] [--printers N] [--posters N] [--cold]\n";
+                 "[--seconds N] [--printers N] [--posters N] [--cold] [--book-dir DIR] [--no-book]\n";
     return 2;
 }
 
@@ -332,12 +523,17 @@ int main(int argc, char** argv) {
             else if (a == "--printers") o.printers = std::stoi(value());
             else if (a == "--posters") o.posters = std::stoi(value());
             else if (a == "--cold") o.cold = true;
+            else if (a == "--book-dir") o.bookDir = value();
+            else if (a == "--no-book") o.book = false;
             else return usage();
         } catch (const std::exception&) {
             return usage();
         }
     }
-    if (o.db.empty()) return usage();
+    if (o.db.empty() || (o.book && !o.cold && o.bookDir.empty())) return usage();
+    // A printer's statement and its check read one snapshot: this bench's
+    // own connections only, the workstations keep the server's default.
+    if (isServer(o.db)) setenv("PGOPTIONS", "-c default_transaction_isolation=repeatable\\ read", 1);
     const std::string sql = readFile(std::string(BALANCETE_SQL_DIR) + "/trial_balance.sql");
     try {
         Link setup(o);
@@ -350,10 +546,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         Shared shared;
+        const Workstation book = workstation(o, month);
+        const int firstPage = o.book ? bookLastPage(*setup.c, month) + 1 : 0;
         const auto started = Clock::now();
         const auto end = started + std::chrono::seconds(o.seconds);
         std::vector<std::thread> threads;
-        for (int i = 0; i < o.printers; ++i) threads.emplace_back(printer, std::cref(o), std::cref(sql), month, end, std::ref(shared));
+        for (int i = 0; i < o.printers; ++i)
+            threads.emplace_back(printer, std::cref(o), i, o.book ? &book : nullptr, std::cref(sql), month, end,
+                                 std::ref(shared));
         for (int i = 0; i < o.posters; ++i) threads.emplace_back(poster, std::cref(o), i, month, end, std::ref(shared));
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
@@ -363,10 +563,39 @@ int main(int argc, char** argv) {
                     double(shared.balances) * 60 / elapsed, shared.entries.load());
         std::printf("  statement: median %.3f s, 95th percentile %.3f s\n", percentile(shared.seconds, 0.5),
                     percentile(shared.seconds, 0.95));
+        std::printf("  posters: longest wait for their first change %.3f s, longest entry from first change to commit %.3f s\n",
+                    shared.longestWait, shared.longestHold);
+        bool bookOk = true;
+        if (o.book) {
+            // Every page once, from the book's next page to the stored last one.
+            std::map<int, int> printed;
+            std::vector<double> times;
+            std::size_t pages = 0;
+            for (const auto& run : shared.bookRuns) {
+                for (int p : run.pages) ++printed[p];
+                pages += run.pages.size();
+                times.push_back(run.seconds);
+            }
+            const int stored = bookLastPage(*setup.c, month);
+            const int highest = printed.empty() ? firstPage - 1 : printed.rbegin()->first;
+            int repeated = 0, missing = 0, before = 0;
+            for (const auto& [p, n] : printed) {
+                if (n > 1) repeated += n - 1;
+                if (p < firstPage) ++before;
+            }
+            for (int p = firstPage; p <= highest; ++p)
+                if (!printed.count(p)) ++missing;
+            bookOk = !repeated && !missing && !before && stored == highest;
+            std::printf("  book: %zu numbered prints (median %.1f s, process start to PDF), %zu pages, %d to %d: "
+                        "%d printed twice, %d skipped, %d before the book's next page; stored last page %d "
+                        "(highest printed %d): %s\n",
+                        shared.bookRuns.size(), percentile(times, 0.5), pages, firstPage, highest, repeated, missing,
+                        before, stored, highest, bookOk ? "every page once" : "WRONG");
+        }
         std::printf("  errors: %ld, trial balances differing from their journal: %ld\n", shared.errors.load(),
                     shared.mismatches.load());
         for (const auto& p : shared.problems) std::printf("  %s\n", p.c_str());
-        return shared.errors || shared.mismatches ? 1 : 0;
+        return shared.errors || shared.mismatches || !bookOk ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "load-bench: %s\n", e.what());
         return 1;

@@ -859,11 +859,8 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     // Only a run with the numbering in use stores its last page: counted
     // from page 1 it would take the book back and repeat its pages.
     const bool gravaPagina = CheckBox2->isChecked() && CheckBox3->isChecked();
-    std::optional<BookReservation> reserva;
-    if (gravaPagina) reserva.emplace(Q_Impressao.database().connection(), company, inicio);
     readBookConfiguration(company, inicio);
     PaginaFinal = 0;
-    PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
 
     int totalFiliais = 0;
     {
@@ -973,6 +970,17 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                               "fechamento nos dias " +
                               datas.asString() + " que ainda não foram reprocessadas.");
     }
+
+    // The book is held from the read of its last page to the store of the
+    // new one. The statement above runs before: other workstations numbering
+    // the book (and, on the file, every other writer) wait only while these
+    // pages are laid out and printed.
+    std::optional<BookReservation> reserva;
+    if (gravaPagina) {
+        reserva.emplace(Q_Impressao.database().connection(), company, inicio);
+        readBookConfiguration(company, inicio);
+    }
+    PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
 
     if (Sender == B_Visualiza) {
         ppRelatorio.setDeviceType(report::kScreenDevice);

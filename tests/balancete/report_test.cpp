@@ -490,6 +490,31 @@ TEST_F(TrialBalanceReport, TwoWorkstationsNeverPrintTheSamePages) {
               m.captured(2).toInt());
 }
 
+// A numbered run holds the book only while it lays out and prints its
+// pages: while its statement runs, another workstation posts. On the file
+// the book's lock is the single writer, and held through the statement it
+// made posting workstations wait, and fail after the engine's busy wait.
+TEST_F(TrialBalanceReport, ANumberedRunLeavesOtherWritersFreeWhileItsStatementRuns) {
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    engine::Session& other = engine::Session::named("posting-workstation");
+    engine::Connection& poster = other.adopt(other.openLocal(host->databasePath));
+    std::string posted = "the statement did not run";
+    QObject context;
+    QObject::connect(&screen->Q_Relatorio, &data::Query::opened, &context, [&] {
+        try {
+            engine::Statement(poster, "update korva_fis.empresa set cidade = cidade where codigo_empresa = 1").execute();
+            posted.clear();
+        } catch (const std::exception& e) {
+            posted = e.what();
+        }
+    });
+    const pdfread::Document pdf = print("numbered-while-posting");
+    other.close(poster.handle());
+    EXPECT_EQ(posted, "");
+    EXPECT_EQ(lastPageOfBook(1, year), 57 + pdf.pageCount);
+}
+
 // A run that fails half-way leaves the book as it was, and the book free.
 TEST_F(TrialBalanceReport, AnAbandonedNumberedRunLeavesTheBookFree) {
     screen->CheckBox2->setChecked(true);

@@ -22,9 +22,15 @@
 #include "output/U_RelatorioExportar.h"
 #include "pdf_reader.h"
 
+#include <QFileSystemModel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <engine/engine.h>
 #include "xlsx_reader.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -251,6 +257,56 @@ TEST_F(ExportDialog, TheFileDialogFillsThePathAndAddsXlsxWhateverTheFormat) {
         EXPECT_EQ(boxes.seen[0].text, kExported);
     });
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"balancete.xlsx.pdf"});
+}
+
+// Whether another process finds any lock on the file at `path`.
+bool lockedForOthers(const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        _exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The file dialog lists the folder of a database this process holds in a
+// transaction: it must not open the database's files to tell their types,
+// since closing them drops this process's locks on them and another
+// workstation could then write, or damage the file.
+TEST_F(ExportDialog, ListingTheDatabasesFolderKeepsItsLocks) {
+    const std::string path = fixtures::freshDemoCopy();
+    engine::Session& other = engine::Session::named("listing-workstation");
+    engine::Connection& holder = other.adopt(other.openLocal(path));
+    const auto close = qScopeGuard([&] {
+        holder.rollback();
+        other.close(holder.handle());
+    });
+    holder.setAutoCommit(false);
+    engine::Statement(holder, "update korva_fis.configuracao_exercicio set ultima_pagina = ultima_pagina").execute();
+    for (const std::string& file : {path, path + "-shm"}) ASSERT_TRUE(lockedForOthers(file)) << file;
+
+    inDialog([&](TF_RelatorioExportar* d) {
+        auto* model = d->SaveDialog1->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        bool loaded = false;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, d, [&](const QString& p) { loaded |= p == folder; });
+        d->SaveDialog1->setDirectory(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 10000);
+        const QModelIndex root = model->index(folder);
+        ASSERT_GE(model->rowCount(root), 3);
+        // What the list and its details show: names, icons, types.
+        for (int row = 0; row < model->rowCount(root); ++row)
+            for (int column = 0; column < model->columnCount(root); ++column)
+                for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole)}) model->index(row, column, root).data(role);
+        EXPECT_FALSE(model->index(path.c_str()).data(Qt::DecorationRole).isNull());
+    });
+    for (const std::string& file : {path, path + "-shm"}) EXPECT_TRUE(lockedForOthers(file)) << file;
 }
 
 TEST_F(ExportDialog, RefusalsAndFailuresLeaveTheDialogOpen) {

@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -81,13 +82,33 @@ namespace {
 
 // Qt 6 asks for these under a context of its own that its catalogues do not
 // carry yet; the file dialog's context has the same words.
+//
+// A file's type and icon come from its name alone. Qt would open each listed
+// file to guess its type from its contents, and closing a file drops every
+// lock this process holds on it: listing the folder of the open database
+// (its -wal and -shm files) would let another workstation write while this
+// one holds the database.
 class FileTypes : public QFileIconProvider {
 public:
     QString type(const QFileInfo& info) const override {
         if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
         if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
-        return QFileIconProvider::type(info);
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        return byName(info).comment();
     }
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::icon(info);
+        const QMimeType mime = byName(info);
+        return QIcon::fromTheme(mime.iconName(),
+                                QIcon::fromTheme(mime.genericIconName(), QFileIconProvider::icon(File)));
+    }
+    using QFileIconProvider::icon;
+
+private:
+    QMimeType byName(const QFileInfo& info) const {
+        return m_mime.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase m_mime;
 };
 
 }  // namespace
