@@ -498,7 +498,7 @@ TEST_F(TrialBalanceReport, ANumberedRunLeavesOtherWritersFreeWhileItsStatementRu
     screen->CheckBox2->setChecked(true);
     screen->CheckBox3->setChecked(true);
     engine::Session& other = engine::Session::named("posting-workstation");
-    engine::Connection& poster = other.adopt(other.openLocal(host->databasePath));
+    engine::Connection& poster = other.adopt(other.openLocal(fixtures::ownerTarget(host->databasePath)));
     std::string posted = "the statement did not run";
     QObject context;
     QObject::connect(&screen->Q_Relatorio, &data::Query::opened, &context, [&] {

@@ -279,6 +279,7 @@ bool lockedForOthers(const std::string& path) {
 // since closing them drops this process's locks on them and another
 // workstation could then write, or damage the file.
 TEST_F(ExportDialog, ListingTheDatabasesFolderKeepsItsLocks) {
+    if (fixtures::onServer()) GTEST_SKIP() << "the server's database is no file this process locks";
     const std::string path = fixtures::freshDemoCopy();
     engine::Session& other = engine::Session::named("listing-workstation");
     engine::Connection& holder = other.adopt(other.openLocal(path));
