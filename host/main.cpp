@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // A database server's connection string stays as written; a file is
     // named by its absolute path, as the module's own connection needs it.
     const QString dbValue = cli.value(db);
-    const bool server = suitehost::isServer(dbValue.toStdString());
+    const bool server = engine::isServerName(dbValue.toStdString());
     const QString dbFile = server ? dbValue : QFileInfo(dbValue).absoluteFilePath();
     const QString pw = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
     const QString libPath = cli.isSet(library)

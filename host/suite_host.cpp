@@ -19,13 +19,6 @@ void run(engine::Connection& c, const std::string& sql,
 
 }  // namespace
 
-bool isServer(const std::string& db) {
-    if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return true;
-    for (const char* key : {"host=", "dbname=", "service="})
-        if (db.rfind(key, 0) == 0 || db.find(std::string(" ") + key) != std::string::npos) return true;
-    return false;
-}
-
 // The application role's password, from the same settings the module reads:
 // the file named by BALANCETE_ROLE_PASSWORD_FILE, else BALANCETE_ROLE_PASSWORD.
 std::string rolePassword() {
@@ -45,7 +38,7 @@ engine::Handle openSession(engine::Session& session, const Login& login) {
                                           "PASSWORD=" + login.password, "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"});
     try {
         engine::Connection& c = session.adopt(handle);
-        if (isServer(login.database)) {
+        if (engine::isServerName(login.database)) {
             // The server shows no company row to a connection without the
             // application role; its password is letters and digits only, as
             // anything else would change the statement.

@@ -17,10 +17,6 @@ struct Login {
     double company = 1;          // the session's company
 };
 
-// Whether --db names a PostgreSQL server (postgresql://... or host=...
-// dbname=...) rather than a database file.
-bool isServer(const std::string& db);
-
 // Opens the connection and prepares the session; throws engine::Error.
 engine::Handle openSession(engine::Session& session, const Login& login);
 

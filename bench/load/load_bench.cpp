@@ -78,11 +78,6 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-bool isServer(const std::string& db) {
-    return db.rfind("postgres", 0) == 0 || db.find("host=") != std::string::npos ||
-           db.find("dbname=") != std::string::npos;
-}
-
 void run(engine::Connection& c, const std::string& sql, const std::vector<std::pair<std::string, engine::Value>>& binds = {}) {
     engine::Statement st(c, sql);
     for (const auto& [n, v] : binds) st.bind(n, v);
@@ -367,7 +362,7 @@ void printer(const Options& o, int index, const Workstation* book, const std::st
     try {
         Link link(o);
         engine::Connection& c = *link.c;
-        const bool server = isServer(o.db);
+        const bool server = engine::isServerName(o.db);
         chooseBranches(c);
         int runs = 0;
         // Half the printers begin with the book: on a slow target each
@@ -533,7 +528,7 @@ int main(int argc, char** argv) {
     if (o.db.empty() || (o.book && !o.cold && o.bookDir.empty())) return usage();
     // A printer's statement and its check read one snapshot: this bench's
     // own connections only, the workstations keep the server's default.
-    if (isServer(o.db)) setenv("PGOPTIONS", "-c default_transaction_isolation=repeatable\\ read", 1);
+    if (engine::isServerName(o.db)) setenv("PGOPTIONS", "-c default_transaction_isolation=repeatable\\ read", 1);
     const std::string sql = readFile(std::string(BALANCETE_SQL_DIR) + "/trial_balance.sql");
     try {
         Link setup(o);
@@ -557,7 +552,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < o.posters; ++i) threads.emplace_back(poster, std::cref(o), i, month, end, std::ref(shared));
         for (auto& t : threads) t.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-        std::printf("%s: %d printers, %d posters, %.0f s\n", isServer(o.db) ? "server" : "embedded", o.printers,
+        std::printf("%s: %d printers, %d posters, %.0f s\n", engine::isServerName(o.db) ? "server" : "embedded", o.printers,
                     o.posters, elapsed);
         std::printf("  trial balances: %ld (%.1f a minute), entries posted: %ld\n", shared.balances.load(),
                     double(shared.balances) * 60 / elapsed, shared.entries.load());

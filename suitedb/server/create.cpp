@@ -5,13 +5,13 @@
 #include "suitedb/server.h"
 
 #include "../schema/sqlite_util.h"
+#include "../sql/lexer.h"
 #include "pg.h"
 #include "server_sql.h"
 #include "suitedb/decimal.h"
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -45,16 +45,6 @@ const char* const kTables[] = {"korva_fis.empresa",
                                "korva.usuario_empresa",
                                "korva.erro_traducao",
                                "suite.settings"};
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // A private file for the generators' output, removed on every path.
 class ScratchFile {
@@ -116,7 +106,7 @@ void copyTable(sqlite3* db, Connection& pg, const std::string& table) {
         "select column_name, data_type from information_schema.columns"
         " where table_schema = $1 and table_name = $2 order by ordinal_position",
         {table.substr(0, dot), table.substr(dot + 1)});
-    const std::string source = upper(table);
+    const std::string source = sql::upperAscii(table);
     std::vector<std::string> sourceColumns;
     {
         schema::Query info(db, "SELECT name FROM pragma_table_info(?1)");
@@ -126,7 +116,7 @@ void copyTable(sqlite3* db, Connection& pg, const std::string& table) {
     std::string select = "SELECT ", target = "COPY " + table + " (";
     std::vector<std::string> types;
     for (int i = 0; i < cols.rows(); ++i) {
-        const std::string name = cols.text(i, 0), up = upper(name);
+        const std::string name = cols.text(i, 0), up = sql::upperAscii(name);
         if (i) select += ", ", target += ", ";
         target += name;
         types.push_back(cols.text(i, 1));
@@ -158,7 +148,7 @@ void copyTable(sqlite3* db, Connection& pg, const std::string& table) {
 
 // A login role for a suite user, its password sent only as a SCRAM verifier.
 void makeUser(Connection& pg, const std::string& user, const std::string& password) {
-    const std::string role = lower(user);
+    const std::string role = sql::lowerAscii(user);
     char* verifier = PQencryptPasswordConn(pg.raw(), password.c_str(), role.c_str(), "scram-sha-256");
     if (!verifier) throw std::runtime_error(std::string("cannot make a password verifier: ") + PQerrorMessage(pg.raw()));
     std::string v = verifier;
@@ -244,10 +234,10 @@ void createUser(const std::string& url, const std::string& user, const std::stri
     Connection pg(url);
     pg.exec("begin");
     makeUser(pg, user, password);
-    pg.query("delete from korva.usuario_empresa where usuario = $1", {upper(user)});
+    pg.query("delete from korva.usuario_empresa where usuario = $1", {sql::upperAscii(user)});
     for (int c : companies)
         pg.query("insert into korva.usuario_empresa (usuario, codigo_empresa) values ($1, $2)",
-                 {upper(user), std::to_string(c)});
+                 {sql::upperAscii(user), std::to_string(c)});
     pg.exec("commit");
 }
 

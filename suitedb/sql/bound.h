@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace suitedb::sql {
@@ -272,19 +273,21 @@ struct Bound {
     int sourceIds = 0;  // the highest Source::id given
 };
 
-// Walks every expression of `e` (pre-order), subqueries excluded.
-template <class F>
-void visit(Expr& e, F&& f) {
+// Walks every expression of `e` (pre-order), subqueries excluded; a const
+// expression is walked as const.
+template <class E, class F>
+    requires std::is_same_v<std::remove_const_t<E>, Expr>
+void visit(E& e, F&& f) {
     f(e);
     for (auto& a : e.args)
-        if (a) visit(*a, f);
+        if (a) visit(static_cast<E&>(*a), f);
     if (e.over) {
-        for (auto& p : e.over->partition) visit(*p, f);
+        for (auto& p : e.over->partition) visit(static_cast<E&>(*p), f);
         for (auto& o : e.over->order)
-            if (o.expr) visit(*o.expr, f);
+            if (o.expr) visit(static_cast<E&>(*o.expr), f);
     }
     for (auto& o : e.withinGroup)
-        if (o.expr) visit(*o.expr, f);
+        if (o.expr) visit(static_cast<E&>(*o.expr), f);
 }
 
 // Structural equality, as GROUP BY keys match select-list expressions.

@@ -35,5 +35,6 @@ struct Token {
 std::vector<Token> tokenize(std::string_view sql);
 
 std::string upperAscii(std::string_view s);
+std::string lowerAscii(std::string_view s);
 
 }  // namespace suitedb::sql

@@ -1,7 +1,9 @@
 // The suite database on a PostgreSQL server against the embedded one: the
 // module's statements give the same answers on both, and the server keeps
 // every user to its own companies.
+#include "cluster.h"
 #include "engine/engine.h"
+#include "engine_helpers.h"
 #include "fixtures.h"
 #include "suitedb/server.h"
 
@@ -12,8 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include "cluster.h"
-
 #include <future>
 #include <map>
 
@@ -29,27 +29,9 @@ std::string serverRolePassword() {
     return pw;
 }
 
-using Binds = std::map<std::string, engine::Value>;
-
-struct Answer {
-    std::vector<engine::Column> columns;
-    std::vector<std::vector<engine::Value>> rows;
-};
-
-Answer run(engine::Connection& c, const std::string& sql, const Binds& binds = {}) {
-    engine::Statement st(c, sql);
-    for (const auto& [name, value] : binds) st.bind(name, value);
-    st.execute();
-    Answer a;
-    if (!st.isQuery()) return a;
-    for (int i = 0; i < st.columnCount(); ++i) a.columns.push_back(st.column(i));
-    while (st.next()) {
-        std::vector<engine::Value> row;
-        for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.value(i));
-        a.rows.push_back(row);
-    }
-    return a;
-}
+using testengine::Binds;
+using testengine::run;
+using Answer = testengine::Result;
 
 int errorCode(const std::function<void()>& f) {
     try {

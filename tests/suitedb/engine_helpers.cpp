@@ -37,8 +37,10 @@ Login::Login(AsOwner, const std::string& path) {
 
 Login::~Login() { engine::Session::defaultSession().close(m_handle); }
 
-Result Login::run(const std::string& sql, const Binds& binds) {
-    engine::Statement st(*m_connection, sql);
+Result Login::run(const std::string& sql, const Binds& binds) { return testengine::run(*m_connection, sql, binds); }
+
+Result run(engine::Connection& c, const std::string& sql, const Binds& binds) {
+    engine::Statement st(c, sql);
     for (const auto& [name, value] : binds) st.bind(name, value);
     st.execute();
     Result r;

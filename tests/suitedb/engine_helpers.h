@@ -20,6 +20,9 @@ struct Result {
     std::vector<std::string> lines() const;
 };
 
+// Runs `sql` on `c` with `binds`; a query's columns and rows.
+Result run(engine::Connection& c, const std::string& sql, const Binds& binds = {});
+
 // Opens a connection to `path` as the demo user, or as the file's owner (who
 // alone reaches the SUITE schema); closed by the destructor.
 class Login {

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include <engine/engine.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,9 +100,7 @@ void dropServerCopies() {
     serverCopies().clear();
 }
 
-bool isServer(const std::string& target) {
-    return target.rfind("host=", 0) == 0 || target.rfind("postgresql://", 0) == 0;
-}
+bool isServer(const std::string& target) { return engine::isServerName(target); }
 
 std::string ownerTarget(const std::string& target) {
     return isServer(target) ? target + kAdminKeys + serverDir() + "/admin.pgpass" : target;

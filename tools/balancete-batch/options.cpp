@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "suite_host.h"
+#include <engine/engine.h>
 
 namespace batch {
 
@@ -103,7 +103,7 @@ Parsed parse(const QStringList& arguments) {
     Options o;
     if (!cli.isSet(db)) return refuse("--db is required");
     const QFileInfo file(cli.value(db));
-    if (suitehost::isServer(cli.value(db).toStdString())) {
+    if (engine::isServerName(cli.value(db).toStdString())) {
         o.database = cli.value(db);
     } else {
         if (!file.isFile()) return refuse(QString("the database file \"%1\" does not exist").arg(cli.value(db)));

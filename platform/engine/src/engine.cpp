@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "server.h"
+#include "text.h"
 #include "suitedb/server.h"
 
 #include "suitedb/contract.h"
@@ -21,27 +22,16 @@ namespace engine {
 
 namespace {
 
-using suitedb::sql::Translation;
+using text::storedDate;
+using text::upper;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
+using suitedb::sql::Translation;
 
 std::string trim(const std::string& s) {
     auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
-}
-
-std::string storedDate(DateTime d) {
-    int y, mo, da, h, mi, s;
-    d.toParts(y, mo, da, h, mi, s);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, da, h, mi, s);
-    return buf;
 }
 
 // An SQLite failure as Oracle would have reported it. Routines and runtime
@@ -246,14 +236,6 @@ struct Core {
         // The writer at once: a deferred transaction that read first could
         // not become a writer after another one committed (SQLITE_BUSY_SNAPSHOT).
         else exec("BEGIN IMMEDIATE");
-        pending = true;
-    }
-    // SELECT ... FOR UPDATE in a transaction: the file's single writer is
-    // taken at once, so that no other connection reads the same rows to
-    // change them before this one commits.
-    void beginWriting() {
-        if (autoCommit || pending) return;
-        exec("BEGIN IMMEDIATE");
         pending = true;
     }
     void commit() {
@@ -659,7 +641,9 @@ public:
 
         switch (translation->type) {
         case Translation::Type::Query:
-            if (translation->locksRows) c.beginWriting();
+            // SELECT ... FOR UPDATE: the file's writer at once, so that no other
+            // connection reads the same rows to change them before this commits.
+            if (translation->locksRows) c.beginChanges();
             bindAll(prepared[0], sysdate);
             active = true;
             return;
@@ -810,5 +794,7 @@ const Value& Statement::value(int index) const {
 }
 
 long long Statement::rowsAffected() const { return d->cursor ? d->cursor->rowsAffected() : d->affected; }
+
+bool isServerName(std::string_view serverName) { return suitedb::server::isConnectionString(serverName); }
 
 }  // namespace engine

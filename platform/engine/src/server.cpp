@@ -1,4 +1,5 @@
 #include "server.h"
+#include "text.h"
 
 #include "suitedb/decimal.h"
 #include "suitedb/sql/postgres.h"
@@ -19,18 +20,6 @@ namespace sql = suitedb::sql;
 
 constexpr unsigned kTextOid = 25;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 std::string field(const PGresult* r, int code) {
     const char* v = PQresultErrorField(r, code);
     return v ? v : "";
@@ -47,7 +36,7 @@ Error oracleError(const PGresult* r, PGconn* c) {
         return Error(message, code);
     }
     const std::string state = r ? field(r, PG_DIAG_SQLSTATE) : "";
-    auto named = [&](int what) { return upper(field(r, what)); };
+    auto named = [&](int what) { return text::upper(field(r, what)); };
     if (state == "21000")
         return Error("ORA-01427: single-row subquery returns more than one row", 1427);
     if (state == "23505")
@@ -139,7 +128,7 @@ public:
             tables[oracleName] = nullptr;
             return nullptr;
         }
-        std::string schema = lower(oracleName.substr(0, dot)), name = lower(oracleName.substr(dot + 1));
+        std::string schema = text::lower(oracleName.substr(0, dot)), name = text::lower(oracleName.substr(dot + 1));
         // The session's own tables are temporary tables of the connection.
         const bool session = suitedb::sql::postgres::isSessionTable(oracleName);
         const std::string query =
@@ -156,7 +145,7 @@ public:
                 std::string type = PQgetvalue(r, i, 1);
                 auto number = [&](int col) { return PQgetisnull(r, i, col) ? -1 : std::atoi(PQgetvalue(r, i, col)); };
                 sql::CatalogColumn c;
-                c.name = upper(PQgetvalue(r, i, 0));
+                c.name = text::upper(PQgetvalue(r, i, 0));
                 c.notNull = std::string(PQgetvalue(r, i, 5)) == "NO";
                 if (type == "numeric") {
                     c.type = suitedb::Kind::Number;
@@ -211,7 +200,7 @@ public:
 std::shared_ptr<Link> connect(const std::string& conninfo, const std::string& user, const std::string* password) {
     auto link = std::make_shared<Link>();
     std::vector<const char*> keys{"dbname"}, values{conninfo.c_str()};
-    const std::string role = lower(user);
+    const std::string role = text::lower(user);
     if (password) {
         keys.push_back("user");
         values.push_back(role.c_str());
@@ -271,14 +260,6 @@ void close(Link& link) {
 }
 
 namespace {
-
-std::string dateText(DateTime d) {
-    int y, mo, da, h, mi, s;
-    d.toParts(y, mo, da, h, mi, s);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, da, h, mi, s);
-    return buf;
-}
 
 Value readValue(const char* text, int size, Type type) {
     switch (type) {
@@ -341,7 +322,7 @@ public:
                 break;
             case Type::Date:
                 types.push_back(suitedb::Kind::Date);
-                texts.push_back(dateText(v.date()));
+                texts.push_back(text::storedDate(v.date()));
                 break;
             case Type::Binary: {
                 static const char hex[] = "0123456789abcdef";

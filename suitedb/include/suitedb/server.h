@@ -5,7 +5,6 @@
 
 #include "suitedb/datagen.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +19,6 @@ bool isConnectionString(std::string_view serverName);
 struct CreateOptions {
     // Drop the suite's schemas first when they are there already.
     bool force = false;
-    // The suite's server library (korva_pg.so) as the server reaches it; the
-    // plain SQL routines stay when empty or when the server cannot load it.
-    std::string library;
 };
 
 // Writes the demo or a benchmark database on the server `url`, which must be

@@ -53,19 +53,13 @@ bool Writer::preserved(const bound::FromItem& f, const bound::Source* s) {
 }
 
 bool Writer::readsAggregate(const Expr& e, const bound::Source& s, const bound::Block& view) {
-    if (e.node == Node::Column && e.source == &s) {
-        bool found = false;
-        std::function<void(const Expr&)> walk = [&](const Expr& x) {
-            found = found || x.node == Node::Aggregate;
-            for (const auto& a : x.args)
-                if (a) walk(*a);
-        };
-        walk(*view.items[std::size_t(e.index)].expr);
-        return found;
-    }
-    for (const auto& a : e.args)
-        if (a && readsAggregate(*a, s, view)) return true;
-    return false;
+    bool reads = false;
+    bound::visit(e, [&](const Expr& c) {
+        if (c.node != Node::Column || c.source != &s) return;
+        bound::visit(*view.items[std::size_t(c.index)].expr,
+                     [&](const Expr& x) { reads = reads || x.node == Node::Aggregate; });
+    });
+    return reads;
 }
 
 void Writer::markFilteredViews(const bound::Block& b, const bound::Query* q) {
@@ -96,10 +90,9 @@ void Writer::markAll(const bound::Query& q) {
 }
 
 bool Writer::readsRownum(const Expr& e) {
-    if (e.node == Node::Rownum) return true;
-    for (const auto& a : e.args)
-        if (a && readsRownum(*a)) return true;
-    return false;
+    bool found = false;
+    bound::visit(e, [&](const Expr& x) { found = found || x.node == Node::Rownum; });
+    return found;
 }
 
 bool Writer::keepsRowOrder(const bound::Block& b, const bound::Query* q) {

@@ -67,8 +67,9 @@ std::string Writer::routineCall(const RoutineInfo& r, const std::vector<std::str
     // a function that returns a value from a query), so what its body
     // reads is planned with the statement and row-level security is
     // checked once per statement, not once per call.
-    const bool row = !r.procedure && (r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR" ||
-                                      r.name == "KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS");
+    static const std::set<std::string> oneRowForms = {"KORVA_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR",
+                                                      "KORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS"};
+    const bool row = !r.procedure && oneRowForms.count(r.name);
     std::string sql = serverRoutine(r.name) + (row ? "_linha(" : "(");
     for (std::size_t i = 0; i < args.size(); ++i) sql += (i ? ", " : "") + args[i];
     sql += ")";
@@ -86,10 +87,7 @@ std::string Writer::selectItem(const Expr& e) {
     return isText(e) ? "(" + sql + ")" + kSortCollation : sql;
 }
 
-std::string Writer::sortKey(const Expr& e) {
-    std::string sql = expr(e);
-    return isText(e) ? "(" + sql + ")" + kSortCollation : sql;
-}
+std::string Writer::sortKey(const Expr& e) { return selectItem(e); }
 
 std::string Writer::constantKey(const Expr& e, const std::string& key) const {
     (void)e;
@@ -118,11 +116,8 @@ std::string Writer::plain(const Expr& e) {
         if (isText(*e.args[0]))
             return std::string(e.negated ? "(NOT " : "(") + compare(*e.args[0], ">=", *e.args[1]) + " AND " +
                    compare(*e.args[0], "<=", *e.args[2]) + ")";
-        {
-            std::string sql = "(" + expr(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
-                              expr(*e.args[1]) + " AND " + expr(*e.args[2]) + ")";
-            return sql;
-        }
+        return "(" + expr(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + expr(*e.args[1]) + " AND " +
+               expr(*e.args[2]) + ")";
     case Node::Exists: {
         const bool saved = m_inExists;
         m_inExists = true;
@@ -161,11 +156,16 @@ std::string Writer::asText(const Expr& e, const std::string& sql) {
     return charValue(e) ? "textin(bpcharout(" + sql + "))" : sql;
 }
 
+std::string Writer::concatPart(const Expr& p) {
+    if (p.literal) return expr(p);
+    return charValue(p) ? asText(p, expr(p)) : "CAST(" + expr(p) + " AS text)";
+}
+
 std::string Writer::concat(const Expr& e) {
     std::vector<std::string> parts;
     for (const auto& p : e.args) {
         if (!(p->type.known || p->node == Node::Bind || p->literal)) continue;
-        parts.push_back(p->literal ? expr(*p) : charValue(*p) ? asText(*p, expr(*p)) : "CAST(" + expr(*p) + " AS text)");
+        parts.push_back(concatPart(*p));
     }
     if (parts.empty()) return "NULL";
     return concatCall(parts);
@@ -188,8 +188,7 @@ std::string Writer::likeRange(const Expr& value, const Expr& pattern, bool escap
         pattern.literal || pattern.node == Node::Literal || pattern.node == Node::Bind)
         return "";
     // The first part of a concatenation, as concat() receives it.
-    const Expr& first = pattern.node == Node::Concat ? *pattern.args[0] : pattern;
-    std::string head = first.node == Node::Literal || first.literal ? expr(first) : "CAST(" + expr(first) + " AS text)";
+    const std::string head = concatPart(pattern.node == Node::Concat ? *pattern.args[0] : pattern);
     std::string column = "(" + expr(value) + ")" + kBinary;
     return " AND (" + column + " >= ora.like_prefix(" + head + ")) AND (" + column + " <= ora.like_upper(" + head +
            ", " + std::to_string(value.type.maxChars) + "))";
@@ -231,12 +230,10 @@ std::string Writer::call(const Expr& e) {
         // Oracle's answer is null when any argument is.
         std::string anyNull;
         for (std::size_t i = 0; i < args.size(); ++i) anyNull += (i ? " OR " : "") + args[i] + " IS NULL";
-        std::string f = form(w == "@greatest" ? "GREATEST" : "LEAST", args);
-        if (isText(e)) {
+        if (isText(e))
             for (auto& a : args) a = "(" + a + ")" + kBinary;
-            f = form(w == "@greatest" ? "GREATEST" : "LEAST", args);
-        }
-        return "(CASE WHEN " + anyNull + " THEN NULL ELSE " + f + " END)";
+        return "(CASE WHEN " + anyNull + " THEN NULL ELSE " + form(w == "@greatest" ? "GREATEST" : "LEAST", args) +
+               " END)";
     }
     if (w == "@trim") {
         const char* f = e.text == "LEADING" ? "ltrim" : e.text == "TRAILING" ? "rtrim" : "btrim";
@@ -349,13 +346,13 @@ bool isSessionTable(const std::string& oracleName) {
 
 std::string serverTable(const std::string& oracleName) {
     auto dot = oracleName.find('.');
-    std::string schema = lower(oracleName.substr(0, dot)), name = lower(oracleName.substr(dot + 1));
+    std::string schema = lowerAscii(oracleName.substr(0, dot)), name = lowerAscii(oracleName.substr(dot + 1));
     if (isSessionTable(oracleName)) schema = "pg_temp";
     return quoteIdent(schema) + "." + quoteIdent(name);
 }
 
 std::string serverRoutine(const std::string& oracleName) {
-    std::string n = lower(oracleName);
+    std::string n = lowerAscii(oracleName);
     auto last = n.rfind('.');
     auto first = n.find('.');
     if (first != last) n.replace(first, 1, "__");

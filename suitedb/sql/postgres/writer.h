@@ -8,6 +8,7 @@
 // filtered view's order kept through joins).
 #pragma once
 
+#include "../lexer.h"
 #include "../sqlite/writer.h"
 #include "generator.h"
 
@@ -24,12 +25,6 @@ using bound::Node;
 using bound::Type;
 using sqlite::quoteIdent;
 using sqlite::quoteText;
-
-inline std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 inline const char* serverType(Kind k) {
     switch (k) {
@@ -53,7 +48,7 @@ public:
     explicit Writer(const bound::Bound& b) : sqlite::Writer(b, Target::PostgreSQL) {}
 
     std::string tableName(const bound::Source& s) const override { return serverTable(s.table); }
-    std::string storedColumn(const std::string& name) const override { return quoteIdent(lower(name)); }
+    std::string storedColumn(const std::string& name) const override { return quoteIdent(lowerAscii(name)); }
     std::string column(const bound::Source* s, int index) const override;
     std::string param(int n, const Type& t) const override;
     std::string nlsValue(const std::string& parameter) const override;
@@ -78,7 +73,7 @@ public:
 
     // A text column sorts linguistically wherever it is ordered by position.
     std::string selectItem(const Expr& e) override;
-    std::string sortKey(const Expr& e) override;
+    std::string sortKey(const Expr& e) override;  // as selectItem
     std::string positionKey(int pos, const Type&) const override { return std::to_string(pos); }
     std::string constantKey(const Expr& e, const std::string& key) const override;
 
@@ -98,6 +93,8 @@ public:
     // server's cast of char(n) to text drops them, its output keeps them.
     static bool charValue(const Expr& e) { return isText(e) && e.type.fixed && !e.literal && e.node != Node::Literal; }
     static std::string asText(const Expr& e, const std::string& sql);
+    // A part of a concatenation as concat() takes it: text.
+    std::string concatPart(const Expr& p);
 
     std::string concat(const Expr& e) override;
 

@@ -108,6 +108,10 @@ private:
 
 using Handle = void*;
 
+// Whether a SERVER NAME names a database server (postgresql://..., or
+// key=value pairs such as host=... dbname=...) rather than a database file.
+bool isServerName(std::string_view serverName);
+
 class Connection;
 class SessionImpl;
 
