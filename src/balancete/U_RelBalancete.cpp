@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMarginsF>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cmath>
 #include <optional>
@@ -98,43 +99,62 @@ const QStringList kReservaLivro = {
     "   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL",
 };
 
-// A run that stores the book's last page holds the book from the read of
-// that page to the store, in one transaction: two workstations never print
-// the same page numbers, and an abandoned run leaves the book as it was.
-// A connection the host runs without auto-commit keeps its own transaction.
-class BookReservation {
+const QStringList kGravaLivro = {
+    "UPDATE /*PRG # 4417*/ KORVA_FIS.CONFIGURACAO_EXERCICIO",
+    "   SET ULTIMA_PAGINA = :ULTIMA_PAGINA",
+    " WHERE CODIGO_EMPRESA = :EMPRESA",
+    "   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL",
+};
+
+}  // namespace
+
+// An output that stores the book's last page holds the book from the read
+// of that page to the store, in one transaction: two outputs never carry the
+// same page numbers, and one that fails or is cancelled leaves the book as
+// it was. A connection the host runs without auto-commit keeps its own
+// transaction.
+class ReservaLivro {
 public:
-    BookReservation(engine::Connection& connection, double company, const QDate& date) : m_connection(connection) {
+    ReservaLivro(engine::Connection& connection, double company, const QDate& date) : m_connection(connection) {
         if (!connection.autoCommit()) return;
         m_connection.setAutoCommit(false);
         m_held = true;
-        data::Query lock;
-        lock.setSql(kReservaLivro);
-        lock.paramByName("EMPRESA").setAsFloat(company);
-        lock.paramByName("DATA").setAsDate(date);
-        lock.execSql();
-    }
-    ~BookReservation() {
-        if (!m_held) return;
         try {
-            m_connection.rollback();
-            m_connection.setAutoCommit(true);
+            data::Query lock;
+            lock.setSql(kReservaLivro);
+            lock.paramByName("EMPRESA").setAsFloat(company);
+            lock.paramByName("DATA").setAsDate(date);
+            lock.execSql();
         } catch (...) {
-            // The connection is gone: nothing of this run was committed.
+            release();
+            throw;
         }
     }
+    ~ReservaLivro() { release(); }
     void commit() {
         if (!m_held) return;
         m_connection.setAutoCommit(true);  // commits the stored page
         m_held = false;
     }
-    BookReservation(const BookReservation&) = delete;
-    BookReservation& operator=(const BookReservation&) = delete;
+    ReservaLivro(const ReservaLivro&) = delete;
+    ReservaLivro& operator=(const ReservaLivro&) = delete;
 
 private:
+    void release() {
+        if (!m_held) return;
+        m_held = false;
+        try {
+            m_connection.rollback();
+            m_connection.setAutoCommit(true);
+        } catch (...) {
+            // The connection is gone: nothing of this output was committed.
+        }
+    }
     engine::Connection& m_connection;
     bool m_held = false;
 };
+
+namespace {
 
 const QStringList kPreselecao = {
     " SELECT CODIGO_EMPRESA FROM (",
@@ -683,6 +703,8 @@ void TF_RelBalancete::buildReport() {
     detail.afterPrint = [this] { ppDetailBand1AfterPrint(); };
     footer.beforePrint = [this] { ppFooterBand1BeforePrint(); };
     BDERelatorio.onLast = [this] { BDERelatorioLast(); };
+    ppRelatorio.beforeOutput = [this] { return ppRelatorioBeforeOutput(); };
+    ppRelatorio.afterOutput = [this](bool written) { ppRelatorioAfterOutput(written); };
 }
 
 // --- Screen ----------------------------------------------------------------
@@ -971,16 +993,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                               datas.asString() + " que ainda não foram reprocessadas.");
     }
 
-    // The book is held from the read of its last page to the store of the
-    // new one. The statement above runs before: other workstations numbering
-    // the book (and, on the file, every other writer) wait only while these
-    // pages are laid out and printed.
-    std::optional<BookReservation> reserva;
-    if (gravaPagina) {
-        reserva.emplace(Q_Impressao.database().connection(), company, inicio);
-        readBookConfiguration(company, inicio);
-    }
+    // The pages this run makes carry the book's numbers as read now; an
+    // output that stores them reads the book again once it holds it.
     PaginaBase = CheckBox2->isChecked() ? Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat() : 0;
+    m_livro = {gravaPagina, company, inicio};
+    const auto fimDoLivro = qScopeGuard([this] { m_livro = {}; });
 
     if (Sender == B_Visualiza) {
         ppRelatorio.setDeviceType(report::kScreenDevice);
@@ -991,33 +1008,38 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     } else {
         exportar_relatorio(&Q_Relatorio, &ppRelatorio, 9);
     }
+}
 
-    // A run that produced no page (a cancelled print or export, a
-    // spreadsheet) leaves the book's counter alone.
-    if (gravaPagina && PaginaFinal > 0) {
-        data::Query grava;
-        grava.setSql({"UPDATE /*PRG # 4417*/ KORVA_FIS.CONFIGURACAO_EXERCICIO",
-                      "   SET ULTIMA_PAGINA = :ULTIMA_PAGINA",
-                      " WHERE CODIGO_EMPRESA = :EMPRESA",
-                      "   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL"});
-        grava.paramByName("ULTIMA_PAGINA").setAsFloat(PaginaFinal);
-        const data::Param& empresaLida = Q_Impressao.paramByName("EMPRESA");
-        const data::Param& dataLida = Q_Impressao.paramByName("DATA");
-        if (empresaLida.isNull())
-            grava.paramByName("EMPRESA").clear();
-        else
-            grava.paramByName("EMPRESA").setAsFloat(empresaLida.value().toDouble());
-        if (dataLida.isNull())
-            grava.paramByName("DATA").clear();
-        else
-            grava.paramByName("DATA").setAsDate(dataLida.value().toDate());
-        grava.execSql();
-    }
-    if (reserva) {
-        reserva->commit();
-        // "Página inicial" shows where the next run starts.
-        readBookConfiguration(company, inicio);
-    }
+// A print or a PDF of a run that stores the book's pages (not the screen):
+// the book is held, and read again, before its pages are made.
+bool TF_RelBalancete::ppRelatorioBeforeOutput() {
+    if (!m_livro.grava) return false;
+    m_reserva = std::make_unique<ReservaLivro>(Q_Impressao.database().connection(), m_livro.empresa, m_livro.data);
+    readBookConfiguration(m_livro.empresa, m_livro.data);
+    const double base = Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat();
+    // Pages made for the preview with another base are made again.
+    const bool outraBase = base != PaginaBase;
+    PaginaBase = base;
+    return outraBase;
+}
+
+// Only what was printed or written uses the book's pages: the last page
+// sent is stored and the book released; a failed output stores nothing.
+void TF_RelBalancete::ppRelatorioAfterOutput(bool gravado) {
+    if (!m_reserva) return;
+    std::unique_ptr<ReservaLivro> reserva = std::move(m_reserva);
+    if (!gravado || ppRelatorio.lastOutputPage() == 0) return;
+    PaginaFinal = PaginaBase + ppRelatorio.lastOutputPage();
+    data::Query grava;
+    grava.setSql(kGravaLivro);
+    grava.paramByName("ULTIMA_PAGINA").setAsFloat(PaginaFinal);
+    grava.paramByName("EMPRESA").setAsFloat(m_livro.empresa);
+    grava.paramByName("DATA").setAsDate(m_livro.data);
+    grava.execSql();
+    reserva->commit();
+    reserva.reset();
+    // "Página inicial" shows where the next output starts.
+    readBookConfiguration(m_livro.empresa, m_livro.data);
 }
 
 // The totals as the workbook's last row, under the query's columns.

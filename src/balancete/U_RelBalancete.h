@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <map>
+#include <memory>
 #include <data/query.h>
 #include <report/query_pipeline.h>
 #include <report/report.h>
@@ -19,6 +20,8 @@
 
 #include "forms/NumEdit.h"
 #include "output/C_Print_Form5.h"
+
+class ReservaLivro;
 
 class TF_RelBalancete : public TF_Print_Form5 {
     Q_OBJECT
@@ -162,6 +165,8 @@ public:
     void ppDetailBand1AfterPrint();
     void ppFooterBand1BeforePrint();
     void BDERelatorioLast();
+    bool ppRelatorioBeforeOutput();
+    void ppRelatorioAfterOutput(bool gravado);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,6 +203,16 @@ public:
 
 private:
     Totais m_totais;
+    // The book of the run under way: whether its outputs store their last
+    // page, and the company and month whose book it is.
+    struct Livro {
+        bool grava = false;
+        double empresa = 0;
+        QDate data;
+    };
+    Livro m_livro;
+    // Held by an output from the read of the book's last page to its store.
+    std::unique_ptr<ReservaLivro> m_reserva;
     // Design tops of the summary band's elements (mm), before setSummary
     // moves them down.
     std::map<const report::Element*, double> m_summaryTops;

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <memory>
 #include <ui/application.h>
+#include <ui/filelists.h>
 #include <ui/format.h>
 #include <ui/messages.h>
 
@@ -38,6 +39,9 @@ void startUp() {
     F_Erro = new TF_Erro(app);
     DataModule_Library = new TDataModule_Library(app);
     ui::formatSettings().shortDateFormat = "dd/mm/yyyy";
+    // Qt's dialogs (the print dialog's file completer...) would otherwise
+    // read the database's files and drop this process's locks on them.
+    ui::guardFileLists(app);
 }
 
 void dbSync(void* handle) {

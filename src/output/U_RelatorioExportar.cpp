@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <ui/application.h>
-#include <ui/language.h>
+#include <ui/filelists.h>
 #include <ui/messages.h>
 
 #include "output/C_Print_Form5.h"

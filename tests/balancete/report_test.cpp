@@ -4,12 +4,18 @@
 // continue the accounting book.
 #include "balancete_fixture.h"
 
+#include "output/U_Preview.h"
 #include "output/U_RelatorioExportar.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <QFileSystemModel>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
@@ -393,6 +399,130 @@ TEST_F(TrialBalanceReport, ConsecutiveRunsContinueTheBookOfTheirYear) {
     EXPECT_TRUE(wordAt(december, "249", 1, 192.352).has_value());
     EXPECT_EQ(storedElsewhere(year - 1), 248 + december.pageCount);
     EXPECT_EQ(storedElsewhere(year), next - 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Presses Imprime and, in the print dialog, types `file` as its output file
+// the way a user does: the dialog's completer lists the folder as the name
+// is typed, with the icons of its files.
+static void printThroughTheDialog(TF_RelBalancete& screen, const QString& file) {
+    screen.ppRelatorio.setShowPrintDialog(true);
+    bool printed = false;
+    fixtures::onNextModal(
+        [&](QWidget* w) {
+            auto* dialog = qobject_cast<QPrintDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>("filename");
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(name->isEnabled());
+            ASSERT_NE(name->completer(), nullptr);
+            auto* files = qobject_cast<QFileSystemModel*>(name->completer()->model());
+            ASSERT_NE(files, nullptr);
+            name->setFocus();
+            name->clear();
+            const QString folder = QFileInfo(file).absolutePath();
+            QTest::keyClicks(name, folder + "/");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(files->index(folder)) > 0; }, 10000));
+            name->completer()->complete();
+            QWidget* list = name->completer()->popup();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+            list->grab();
+            QTest::keyClicks(name, QFileInfo(file).fileName());
+            printed = true;
+            dialog->accept();
+        },
+        15000);
+    screen.B_Imprime->click();
+    ASSERT_TRUE(printed);
+}
+
+// The book printed through the print dialog, to files beside the database,
+// on a screen that stays open: after each print another program reads the
+// stored last page, a numbered batch run in between continues after it, and
+// the screen's next print continues after the batch's pages.
+TEST_F(TrialBalanceReport, PrintsThroughThePrintDialogAreTheBookForEveryWorkstation) {
+    const std::string& database = host->databasePath;
+    const QString folder =
+        fixtures::isServer(database) ? scratchFile("") : QFileInfo(QString::fromStdString(database)).absolutePath();
+    const QString book = "select ultima_pagina from korva_fis.configuracao_exercicio where codigo_empresa = 1"
+                         " and to_char(data_inicio, 'yyyy') = '" + QString::number(year) + "'";
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    int next = 58;
+    const auto printMonth = [&](int month) {
+        setPeriod(month, year);
+        const QString file = folder + QString("/livro-%1.pdf").arg(month);
+        printThroughTheDialog(*screen, file);
+        const pdfread::Document pdf = pdfread::read(file);
+        ASSERT_GE(pdf.pageCount, 1);
+        EXPECT_TRUE(wordAt(pdf, QString::number(next), 1, 192.352).has_value()) << month;
+        next += pdf.pageCount;
+        EXPECT_EQ(readElsewhere(database, book), QString::number(next - 1)) << month;
+        EXPECT_EQ(screen->Label8->text(), QString::number(next)) << month;
+    };
+    for (int month : {3, 4, 5}) printMonth(month);
+
+    const QString batchPdf = folder + "/livro-lote.pdf";
+    const Outcome batch = runProgram(
+        "balancete-batch", {"--db", QString::fromStdString(database), "--user", QString::fromStdString(fixtures::demoUser()),
+                            "--password", QString::fromStdString(fixtures::demoPassword()), "--company", "1", "--month",
+                            QString("06/%1").arg(year), "--book", "--pdf", batchPdf});
+    ASSERT_EQ(batch.status, 0) << batch.err.toStdString();
+    const pdfread::Document batchPages = pdfread::read(batchPdf);
+    EXPECT_TRUE(wordAt(batchPages, QString::number(next), 1, 192.352).has_value());
+    next += batchPages.pageCount;
+    EXPECT_EQ(readElsewhere(database, book), QString::number(next - 1));
+
+    printMonth(7);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Viewing uses none of the book's pages; each print from the preview is an
+// output of its own: it holds the book, prints with the book's numbers as
+// they stand then (another workstation may have moved them since the
+// preview was made), and stores its last page at once.
+TEST_F(TrialBalanceReport, ThePreviewUsesTheBookOnlyWhenItPrints) {
+    const std::string& database = host->databasePath;
+    const QString book = "select ultima_pagina from korva_fis.configuracao_exercicio where codigo_empresa = 1"
+                         " and to_char(data_inicio, 'yyyy') = '" + QString::number(year) + "'";
+    screen->CheckBox2->setChecked(true);
+    screen->CheckBox3->setChecked(true);
+    setPeriod(3, year);
+    screen->ppRelatorio.setShowPrintDialog(false);
+    std::vector<pdfread::Document> printed;
+    int shown = 0;
+    fixtures::onNextModal([&](QWidget* w) {
+        auto* preview = qobject_cast<TF_Preview*>(w);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->ppViewer1->pageCount() > 0; }, 10000));
+        shown = preview->ppViewer1->pageCount();
+        EXPECT_EQ(readElsewhere(database, book), "57");
+        host->execute("update korva_fis.configuracao_exercicio set ultima_pagina = 70 where codigo_empresa = 1");
+        for (const char* name : {"preview-1.pdf", "preview-2.pdf"}) {
+            screen->ppRelatorio.printer().setOutputFileName(scratchFile(name));
+            preview->B_Imprime->click();
+            printed.push_back(pdfread::read(scratchFile(name)));
+            EXPECT_EQ(readElsewhere(database, book), QString::number(70 + int(printed.size()) * shown));
+        }
+        preview->close();
+    });
+    screen->B_Visualiza->click();
+    ASSERT_EQ(printed.size(), 2u);
+    ASSERT_GE(shown, 2);
+    EXPECT_TRUE(wordAt(printed[0], "71", 1, 192.352).has_value());
+    EXPECT_TRUE(wordAt(printed[1], QString::number(71 + shown), 1, 192.352).has_value());
+    EXPECT_EQ(lastPageOfBook(1, year), 70 + 2 * shown);
+    EXPECT_EQ(screen->Label8->text(), QString::number(71 + 2 * shown));
+
+    // Looked at and closed: the book stays where it is.
+    fixtures::onNextModal([&](QWidget* w) {
+        auto* preview = qobject_cast<TF_Preview*>(w);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->ppViewer1->pageCount() > 0; }, 10000));
+        preview->close();
+    });
+    screen->B_Visualiza->click();
+    EXPECT_EQ(lastPageOfBook(1, year), 70 + 2 * shown);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

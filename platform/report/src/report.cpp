@@ -3,6 +3,7 @@
 #include "pdf_fonts.h"
 #include "pdf_writer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
@@ -232,29 +233,41 @@ void Report::generate() {
 // --- Devices ---------------------------------------------------------------
 
 bool Report::print() {
-    if (m_deviceType == kPrinterDevice) {
-        if (!preparePrinter(0)) return false;
+    if (m_deviceType == kScreenDevice) {
         generate();
-        toPrinter();
         return true;
     }
-    generate();
-    if (m_deviceType == kPdfDevice) toPdf();
+    if (m_deviceType == kPrinterDevice && !preparePrinter(0)) return false;
+    deliver(m_deviceType, true);
     return true;
 }
 
 bool Report::output(const QString& device) {
     if (device != kScreenDevice && device != kPrinterDevice && device != kPdfDevice)
         throw Error(QString("Dispositivo de saída desconhecido: \"%1\".").arg(device));
-    if (device == kPrinterDevice) {
-        if (!preparePrinter(int(m_pages.size()))) return false;
+    if (device == kScreenDevice) {
         if (m_pages.empty()) generate();
-        toPrinter();
         return true;
     }
-    if (m_pages.empty()) generate();
-    if (device == kPdfDevice) toPdf();
+    if (device == kPrinterDevice && !preparePrinter(int(m_pages.size()))) return false;
+    deliver(device, false);
     return true;
+}
+
+void Report::deliver(const QString& device, bool fresh) {
+    m_lastOutputPage = 0;
+    if (beforeOutput && beforeOutput()) fresh = true;
+    try {
+        if (fresh || m_pages.empty()) generate();
+        if (device == kPrinterDevice)
+            toPrinter();
+        else
+            toPdf();
+    } catch (...) {
+        if (afterOutput) afterOutput(false);
+        throw;
+    }
+    if (afterOutput) afterOutput(true);
 }
 
 bool Report::preparePrinter(int knownPages) {
@@ -280,7 +293,10 @@ bool Report::preparePrinter(int knownPages) {
     }
     m_dialogFile.clear();
     if (!showDialog) return true;
-    QPrintDialog dialog(&p);
+    // Over the window that asked: a print dialog of its own would be the
+    // application's last window when it closes, and a host that quits on its
+    // last window would end there.
+    QPrintDialog dialog(&p, QApplication::activeWindow());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, knownPages > 0 ? knownPages : 9999);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -308,6 +324,7 @@ void Report::toPrinter() {
         renderPage(m_pages[std::size_t(i - 1)], painter, dotsPerMm);
     }
     painter.end();
+    m_lastOutputPage = to;
 }
 
 void Report::toPdf() {
@@ -320,6 +337,7 @@ void Report::toPdf() {
     if (const std::optional<QByteArray> pdf = writePdf(m_pages, m_documentName)) {
         if (file.write(*pdf) != pdf->size() || !file.commit())
             throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+        m_lastOutputPage = int(m_pages.size());
         return;
     }
     // Pages this writer does not draw faithfully go through Qt's engine,
@@ -345,6 +363,7 @@ void Report::toPdf() {
     const QByteArray pdf = tagFontSubsets(made.data());
     if (file.write(pdf) != pdf.size() || !file.commit())
         throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    m_lastOutputPage = int(m_pages.size());
 }
 
 }  // namespace report

@@ -2,11 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileIconProvider>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -76,46 +73,6 @@ void PlatformTexts::install(const QString& locale) {
     if (!translator->load(QLocale(locale), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
     if (!QCoreApplication::installTranslator(translator.get())) return;
     m_translator = std::move(translator);
-}
-
-namespace {
-
-// Qt 6 asks for these under a context of its own that its catalogues do not
-// carry yet; the file dialog's context has the same words.
-//
-// A file's type and icon come from its name alone. Qt would open each listed
-// file to guess its type from its contents, and closing a file drops every
-// lock this process holds on it: listing the folder of the open database
-// (its -wal and -shm files) would let another workstation write while this
-// one holds the database.
-class FileTypes : public QFileIconProvider {
-public:
-    QString type(const QFileInfo& info) const override {
-        if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
-        if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
-        if (!info.isFile()) return QFileIconProvider::type(info);
-        return byName(info).comment();
-    }
-    QIcon icon(const QFileInfo& info) const override {
-        if (!info.isFile()) return QFileIconProvider::icon(info);
-        const QMimeType mime = byName(info);
-        return QIcon::fromTheme(mime.iconName(),
-                                QIcon::fromTheme(mime.genericIconName(), QFileIconProvider::icon(File)));
-    }
-    using QFileIconProvider::icon;
-
-private:
-    QMimeType byName(const QFileInfo& info) const {
-        return m_mime.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    }
-    QMimeDatabase m_mime;
-};
-
-}  // namespace
-
-void translateFileTypes(QFileDialog* dialog) {
-    static FileTypes types;
-    dialog->setIconProvider(&types);
 }
 
 bool Localizer::loadFromFile(const QString& path) {

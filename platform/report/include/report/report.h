@@ -147,6 +147,14 @@ public:
 
     // Events.
     std::function<void()> beforePrint;  // once per print, before the passes
+    // Around each output to paper or to a file (not the screen): after the
+    // print dialog was accepted and before the pages are produced for it,
+    // `beforeOutput` may claim what the pages need; it answers true when
+    // pages already produced (for the screen) are out of date and must be
+    // made again. `afterOutput` follows once the device holds the pages
+    // (true) or when producing or sending them failed (false).
+    std::function<bool()> beforeOutput;
+    std::function<void(bool written)> afterOutput;
 
     // While pages are produced: the page being made, the pass (1 or 2) and
     // the page count (known in the second pass; 0 before).
@@ -170,6 +178,9 @@ public:
     // The pages of the last generation, kept until the next one starts
     // (none after a generation that failed).
     const std::vector<Page>& pages() const { return m_pages; }
+    // The last page the last output to paper or a file sent (a page range
+    // chosen in the print dialog may end before the last page); 0 before.
+    int lastOutputPage() const { return m_lastOutputPage; }
 
 signals:
     void pagesGenerated();
@@ -180,6 +191,9 @@ private:
     class Pass;
     void runPass(std::vector<Page>& pages);
     bool preparePrinter(int knownPages);  // false when the print dialog is cancelled
+    // Produces the pages when `fresh` or when there are none, and sends them
+    // to the printer or the PDF file, between beforeOutput and afterOutput.
+    void deliver(const QString& device, bool fresh);
     void toPrinter();
     void toPdf();
 
@@ -207,6 +221,7 @@ private:
     int m_pageCount = 0;
     QDateTime m_printDateTime;
     std::vector<Page> m_pages;
+    int m_lastOutputPage = 0;
 };
 
 }  // namespace report

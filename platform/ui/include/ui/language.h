@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QFileDialog;
 class QLocale;
 class QTranslator;
 
@@ -85,10 +84,6 @@ private:
     QString m_locale;
     std::unique_ptr<QLocale> m_hostLocale;  // Qt's default locale before the first change
 };
-
-// Sets on `dialog` the names of file types that Qt leaves untranslated
-// ("Folder", "Drive") in the translated words of Qt's file dialog.
-void translateFileTypes(QFileDialog* dialog);
 
 // Translates the grid pack's own texts from an optional file of languages.
 // File format: INI-like sections, one per language in file order, "[Name]",
