@@ -294,6 +294,7 @@ const QStringList kRelatorio = {
     "       AND    KORVA_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) <= TO_NUMBER(DECODE(:P_NIVEL, NULL, KORVA_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO), :P_NIVEL))",
     "       AND    F.CODIGO_EMPRESA                                     = C.CODIGO_EMPRESA",
     "       AND    F.CLASSIFICACAO                                   LIKE C.CLASSIFICACAO||'%'",
+    "       AND    SUBSTR(F.CLASSIFICACAO||'.', LENGTH(C.CLASSIFICACAO) + 1, 1) = '.'",
     "       AND    S.CODIGO_CONTA_CONTABIL(+)                           = F.CODIGO_CONTA_CONTABIL",
     "       AND    F.CLASSIFICACAO                                       like :CLASSIFICACAO || '%'",
     "       GROUP BY C.CLASSIFICACAO,",
@@ -357,6 +358,36 @@ const struct {
                  "A company must be chosen!"}},
 };
 
+// The report query's columns as the workbook heads them, and which of them
+// are amounts (shown with two decimals).
+const struct {
+    const char* field;
+    const char* label;
+    bool amount;
+} kCampos[] = {
+    {"CLASSIFICACAO", "Classificação", false},
+    {"CONTA", "Conta Reduzida", false},
+    {"DESCRICAO", "Descrição", false},
+    {"SALDO_ANTERIOR", "Saldo Anterior", true},
+    {"SIGLA_SALDO_ANTERIOR", "D/C Saldo Anterior", false},
+    {"MOVIMENTO", "Movimento", true},
+    {"SIGLA_MOVIMENTO", "D/C Movimento", false},
+    {"SALDO_ATUAL", "Saldo Atual", true},
+    {"SIGLA_SALDO_ATUAL", "D/C Saldo Atual", false},
+    {"ORDEM", "Ordem", false},
+    {"VALOR_DEBITO", "Débito", true},
+    {"VALOR_CREDITO", "Crédito", true},
+    {"NIVEL", "Nível", false},
+    {"P_ENCERRAMENTO", "Desconsiderar Encerramento", false},
+    {"P_TITULO", "Título", false},
+    {"P_IMPRIMIR_TEXTO", "Imprimir Texto", false},
+    {"P_EMPRESA", "Empresa", false},
+    {"P_CNPJ", "CNPJ", false},
+    {"P_INSCRICAO_ESTADUAL", "Inscrição Estadual", false},
+    {"P_REFERENCIA", "Referência", false},
+    {"USUARIO", "Usuário", false},
+};
+
 // Amounts of the report in whole cents; the query's amounts have two decimals.
 qint64 cents(const QVariant& v) { return v.isNull() ? 0 : qint64(std::llround(v.toDouble() * 100)); }
 QString amountText(qint64 c) { return ui::formatFloat(double(std::llabs(c)) / 100, kAmountFormat); }
@@ -378,6 +409,8 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
     Q_Id.setSql(kId);
     Q_Liberacao.setSql(kLiberacao);
     Q_Relatorio.setSql(kRelatorio);
+    for (const auto& c : kCampos)
+        Q_Relatorio.setFieldDisplay(c.field, QString::fromUtf8(c.label), c.amount ? kAmountFormat : QString());
 
     buildControls();
     buildReport();
@@ -1058,7 +1091,7 @@ void TF_RelBalancete::WriteLinhasFinais(xlsx::Worksheet& sheet, int row) {
                  {"VALOR_CREDITO", nullptr, m_totais.credito}};
     for (const auto& c : cells) {
         // Signed as the query's own amount columns are.
-        sheet.setNumber(row, column(c.amount), double(c.value) / 100);
+        sheet.setNumber(row, column(c.amount), double(c.value) / 100, xlsx::NumberFormat::Amount);
         if (c.mark) sheet.setText(row, column(c.mark), mark(c.value));
     }
 }

@@ -29,11 +29,17 @@ xlsx::NumberFormat dateTimeFormat(const QDateTime& value) {
     return xlsx::NumberFormat::DateHoursMinutes;
 }
 
+// A number shown with two decimals is an amount: its column shows them too.
+xlsx::NumberFormat numberFormat(const data::Field& field) {
+    const QString shown = field.displayFormat().section(';', 0, 0);
+    return shown.endsWith(".00") ? xlsx::NumberFormat::Amount : xlsx::NumberFormat::General;
+}
+
 // A cell by the field's declared type, whatever the value looks like.
 void writeField(xlsx::Worksheet& sheet, int row, int column, const data::Field& field) {
     switch (field.dataType()) {
     case data::FieldType::Float:
-        sheet.setNumber(row, column, field.isNull() ? 0 : field.asFloat());
+        sheet.setNumber(row, column, field.isNull() ? 0 : field.asFloat(), numberFormat(field));
         break;
     case data::FieldType::DateTime:
         if (field.isNull()) {

@@ -737,6 +737,107 @@ std::optional<QColor> colorOf(const report::Report& report, const QString& prefi
 }
 }  // namespace
 
+namespace {
+// Debits and credits of each account's subtree in a month, in cents, from
+// the journal lines of the branches given: the account itself and the
+// accounts that continue its classification after a separator.
+std::map<QString, std::pair<qint64, qint64>> journalDebitsCredits(engine::Connection& c, int year, int month,
+                                                                  const QString& branches) {
+    engine::Statement lines(c, QString("select c.classificacao, i.tipo, i.valor"
+                                       "  from korva_fis.item_lancamento_contabil i, korva_fis.lancamento_contabil l,"
+                                       "       korva_fis.conta_contabil c"
+                                       " where l.id_lancamento_contabil = i.id_lancamento_contabil"
+                                       "   and c.codigo_conta_contabil = i.codigo_conta_contabil"
+                                       "   and c.codigo_empresa = 1 and nvl(i.id_filial, 0) in (%1)"
+                                       "   and to_char(l.data, 'yyyymm') = '%2'")
+                                   .arg(branches)
+                                   .arg(year * 100 + month)
+                                   .toStdString());
+    lines.execute();
+    std::map<QString, std::pair<qint64, qint64>> leaves, subtrees;
+    while (lines.next()) {
+        const qint64 cents = std::llround(lines.value(2).number() * 100);
+        auto& sums = leaves[QString::fromStdString(lines.value(0).text())];
+        (lines.value(1).text() == "D" ? sums.first : sums.second) += cents;
+    }
+    engine::Statement chart(c, "select classificacao from korva_fis.conta_contabil where codigo_empresa = 1");
+    chart.execute();
+    while (chart.next()) {
+        const QString account = QString::fromStdString(chart.value(0).text());
+        auto& sums = subtrees[account];
+        for (const auto& [leaf, amounts] : leaves)
+            if (leaf == account || leaf.startsWith(account + ".")) {
+                sums.first += amounts.first;
+                sums.second += amounts.second;
+            }
+    }
+    return subtrees;
+}
+}  // namespace
+
+// The workbook as a user opens it: the query's columns in order under
+// captions, one row per account, the extra sheet; amounts as the exact
+// decimal they are, shown with two decimals; the debits and credits those
+// of the journal.
+TEST_F(TrialBalanceReport, TheWorkbookHasCaptionsExactAmountsAndTheJournalsDebitsAndCredits) {
+    setPeriod(3, year);
+    // The cash account's debits of the month: 9,326,332.20 with its branches'
+    // 76,777.62, which sixteen significant digits write as 9326332.199999999.
+    host->execute("update korva_fis.saldo_conta set total_debito = 9249554.58"
+                  " where codigo_conta_contabil = 100000 + (select conta from korva_fis.conta_contabil"
+                  "   where codigo_empresa = 1 and classificacao = '1.1.01.001.0001')"
+                  " and data = to_date('01/03/" + std::to_string(year) + "', 'dd/mm/yyyy') and id_filial is null");
+    const QString file = scratchFile("captions");
+    ASSERT_EQ(exportAs(0, file), "Exportação concluída! \r\nDeseja visualizar a planilha?");
+    const xlsxread::Book book = xlsxread::read(file);
+    EXPECT_EQ(book.names(), QStringList({"Relatório", "Sheet2"}));
+    const xlsxread::Sheet& sheet = book.sheets.at(0);
+    EXPECT_EQ(sheet.rowTexts(0),
+              QStringList({"Classificação", "Conta Reduzida", "Descrição", "Saldo Anterior", "D/C Saldo Anterior",
+                           "Movimento", "D/C Movimento", "Saldo Atual", "D/C Saldo Atual", "Ordem", "Débito", "Crédito",
+                           "Nível", "Desconsiderar Encerramento", "Título", "Imprimir Texto", "Empresa", "CNPJ",
+                           "Inscrição Estadual", "Referência", "Usuário"}));
+    data::Query& q = screen->Q_Relatorio;
+    ASSERT_EQ(sheet.rowCount(), q.recordCount() + 1);
+
+    const int amounts[] = {3, 5, 7, 10, 11};
+    static const QRegularExpression exact("^-?\\d+(\\.\\d{1,2})?$");
+    bool residueSeen = false;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        ASSERT_NE(sheet.at(row + 1, 0), nullptr);
+        EXPECT_EQ(sheet.at(row + 1, 0)->value, q.fieldByName("CLASSIFICACAO").displayTextAt(row));
+        for (int column : amounts) {
+            const xlsxread::Cell* cell = sheet.at(row + 1, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_FALSE(cell->text);
+            EXPECT_EQ(cell->numberFormat, 4) << row << "," << column;
+            EXPECT_TRUE(exact.match(cell->value).hasMatch()) << cell->value.toStdString();
+            EXPECT_EQ(cell->number, q.field(column).valueAt(row).toDouble());
+            residueSeen = residueSeen || (column == 10 && cell->value == "9326332.2" &&
+                                          q.fieldByName("CLASSIFICACAO").displayTextAt(row) == "1.1.01.001.0001");
+        }
+        EXPECT_EQ(sheet.at(row + 1, 12)->numberFormat, 0);  // the level is no amount
+    }
+    EXPECT_TRUE(residueSeen);
+
+    // Debits and credits, account by account, are the journal's.
+    screen->CheckBox5->setChecked(true);  // from the journal, leaving the closing entries out (none in March)
+    ASSERT_EQ(exportAs(0, file), "Exportação concluída! \r\nDeseja visualizar a planilha?");
+    const xlsxread::Sheet journal = xlsxread::read(file).sheets.at(0);
+    const auto expected = journalDebitsCredits(host->connection, year, 3, "0, 11, 12, 13, 14");
+    ASSERT_EQ(journal.rowCount(), q.recordCount() + 1);
+    int moved = 0;
+    for (int row = 1; row < journal.rowCount(); ++row) {
+        const QString account = journal.at(row, 0)->value;
+        ASSERT_TRUE(expected.count(account)) << account.toStdString();
+        EXPECT_EQ(std::llround(journal.at(row, 10)->number * 100), expected.at(account).first) << account.toStdString();
+        EXPECT_EQ(std::llround(journal.at(row, 11)->number * 100), expected.at(account).second) << account.toStdString();
+        moved += expected.at(account).first != 0;
+    }
+    EXPECT_GT(moved, 10);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(TrialBalanceReport, TotalsProveTheReportAndShowADifferenceInRed) {
     setPeriod(3, year);
     pdfread::Document pdf = print("no-totals");

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <array>
 #include <functional>
 #include <map>
 #include <ui/focus.h>
@@ -471,6 +472,64 @@ TEST_F(TrialBalanceScreen, OptionsReachTheReportQuery) {
     EXPECT_EQ(column("P_REFERENCIA").first(), screen->Edit1->text());
     EXPECT_TRUE(screen->Edit1->text().contains("00/00/0000"));
     EXPECT_EQ(column("P_IMPRIMIR_TEXTO").first(), "T");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A chart where "1.10" stands beside "1.1": an account sums itself and the
+// accounts that continue its classification after a separator, so "1.1"
+// leaves "1.10" out and every account is the sum of the accounts one level
+// below it, from the monthly totals and from the journal alike.
+TEST_F(TrialBalanceScreen, EachAccountSumsItselfAndWhatContinuesItAfterASeparator) {
+    host->execute("insert into korva_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, classificacao, descricao,"
+                  " conta, ativa) values (100901, 1, '1.10', 'ATIVO DE TESTE', 901, 1)");
+    host->execute("insert into korva_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, classificacao, descricao,"
+                  " conta, ativa) values (100902, 1, '1.10.01', 'Conta de Teste', 902, 1)");
+    const double cash = host->number("select codigo_conta_contabil from korva_fis.conta_contabil"
+                                     " where codigo_empresa = 1 and classificacao = '1.1.01.001.0001'");
+    // February's 500.00 and March's 1,234.56 moved from the cash account.
+    int entry = 987650;
+    for (const auto& [month, amount] : std::vector<std::pair<int, double>>{{2, 500}, {3, 1234.56}}) {
+        const engine::Value date = engine::DateTime::fromParts(year, month, 1);
+        host->execute("insert into korva_fis.lancamento_contabil (id_lancamento_contabil, codigo_empresa, data, origem,"
+                      " historico) values (:e, 1, :d, 1, 'Teste')",
+                      {{"e", double(++entry)}, {"d", date}});
+        for (const auto& [account, type] : std::vector<std::pair<double, const char*>>{{100902, "D"}, {cash, "C"}}) {
+            host->execute("insert into korva_fis.item_lancamento_contabil (id_item_lancamento_contabil,"
+                          " id_lancamento_contabil, codigo_conta_contabil, id_filial, tipo, valor)"
+                          " values (:i, :e, :c, null, :t, :v)",
+                          {{"i", double(entry * 10 + (type[0] == 'D'))}, {"e", double(entry)}, {"c", account},
+                           {"t", type}, {"v", amount}});
+            host->execute(std::string("insert into korva_fis.saldo_conta (codigo_conta_contabil, data, id_filial,"
+                                      " total_debito, total_credito) values (:c, :d, null, ") +
+                              (type[0] == 'D' ? ":v, 0)" : "0, :v)"),
+                          {{"c", account}, {"d", date}, {"v", amount}});
+        }
+    }
+    setPeriod(3, year);
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "from the journal" : "from the monthly totals");
+        screen->CheckBox5->setChecked(journal);
+        print(journal ? "rollup-journal" : "rollup");
+        const QStringList classes = column("CLASSIFICACAO");
+        ASSERT_TRUE(classes.contains("1.10") && classes.contains("1.1")) << classes.join(' ').toStdString();
+        std::map<QString, std::array<qint64, 5>> amounts;
+        const char* columns[] = {"SALDO_ANTERIOR", "VALOR_DEBITO", "VALOR_CREDITO", "MOVIMENTO", "SALDO_ATUAL"};
+        data::Query& q = screen->Q_Relatorio;
+        for (int row = 0; row < q.recordCount(); ++row)
+            for (int c = 0; c < 5; ++c)
+                amounts[classes[row]][std::size_t(c)] = std::llround(q.fieldByName(columns[c]).valueAt(row).toDouble() * 100);
+        EXPECT_EQ(amounts["1.10"], (std::array<qint64, 5>{50000, 123456, 0, 123456, 173456}));
+        for (const auto& [parent, sums] : amounts) {
+            std::array<qint64, 5> children{};
+            bool any = false;
+            for (const auto& [child, values] : amounts)
+                if (child.startsWith(parent + ".") && !child.mid(parent.size() + 1).contains('.')) {
+                    any = true;
+                    for (std::size_t c = 0; c < 5; ++c) children[c] += values[c];
+                }
+            if (any) EXPECT_EQ(sums, children) << parent.toStdString();
+        }
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -106,6 +106,32 @@ TEST(Workbook, CellsSheetsWidthsAndNumberFormatsReadBack) {
     EXPECT_EQ(read.sheets[1].at(0, 0)->value, "segunda");
 }
 
+// Each number as the shortest decimal that reads back as the same double,
+// with a decimal point whatever the workstation's locale (this program runs
+// a second time under pt_BR, where the C library writes a decimal comma).
+TEST(Workbook, NumbersAreTheShortestDecimalThatReadsBackTheSame) {
+    xlsx::Workbook book;
+    xlsx::Worksheet& sheet = book.sheet(0);
+    const struct {
+        double value;
+        const char* text;
+    } numbers[] = {{9326332.2, "9326332.2"},     {-0.1, "-0.1"},   {1234567.89, "1234567.89"}, {0.1 + 0.2, "0.30000000000000004"},
+                   {-400000, "-400000"},         {45366.4375, "45366.4375"}, {0, "0"},   {1e20, "1e+20"}};
+    int row = 0;
+    for (const auto& n : numbers) sheet.setNumber(row++, 0, n.value, NumberFormat::Amount);
+    const QString path = newFolder("numbers") + "/numeros.xlsx";
+    book.save(path);
+    const xlsxread::Sheet read = xlsxread::read(path).sheets.at(0);
+    row = 0;
+    for (const auto& n : numbers) {
+        const xlsxread::Cell* cell = read.at(row++, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->value, n.text);
+        EXPECT_EQ(cell->number, n.value);
+        EXPECT_EQ(cell->numberFormat, 4);
+    }
+}
+
 TEST(Workbook, SheetNamesFollowTheFormatsRules) {
     xlsx::Workbook book;
     book.renameSheet(0, "Sheet2");

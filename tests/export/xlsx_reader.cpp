@@ -85,6 +85,7 @@ void readSheet(const QByteArray& content, const QStringList& strings, const std:
                 cell.value = v;
             } else {
                 cell.number = v.toDouble();
+                cell.value = v;
             }
             sheet.cells[where] = cell;
         }

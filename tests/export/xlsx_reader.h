@@ -13,7 +13,7 @@ namespace xlsxread {
 
 struct Cell {
     bool text = false;
-    QString value;          // the text of a text cell
+    QString value;          // the text of a text cell; a number as written
     double number = 0;      // the value of a number cell
     int numberFormat = 0;   // built-in format id of the cell's style
 };

@@ -126,7 +126,9 @@ std::vector<std::string> expectedRows(const Books& books, const Options& o, int 
         Totals g;
         bool anyActive = false, inFilter = false;
         for (const Account& f : chart) {
-            if (f.classification.rfind(c.classification, 0) != 0) continue;
+            // The account itself and those that continue it after a separator.
+            if (f.classification != c.classification && f.classification.rfind(c.classification + ".", 0) != 0)
+                continue;
             if (o.classification && f.classification.rfind(*o.classification, 0) != 0) continue;
             inFilter = true;
             anyActive = anyActive || f.active == 1;

@@ -294,6 +294,10 @@ void Query::run(bool expectRows) {
         f->m_name = QString::fromStdString(st.column(i).name);
         f->m_index = i;
         f->m_type = fieldTypeOf(st.column(i).type);
+        if (const auto d = m_displays.find(f->m_name.toUpper()); d != m_displays.end()) {
+            f->m_label = d->second.label;
+            f->m_format = d->second.format;
+        }
         m_fields.push_back(std::move(f));
     }
     m_rows.clear();
@@ -375,6 +379,14 @@ void Query::setRecNo(int row) {
     m_current = row;
     m_eof = m_bof = false;
     emit currentChanged(m_current);
+}
+
+void Query::setFieldDisplay(const QString& name, const QString& label, const QString& format) {
+    m_displays[name.toUpper()] = {label, format};
+    if (Field* f = findField(name)) {
+        f->m_label = label;
+        f->m_format = format;
+    }
 }
 
 Field* Query::findField(const QString& name) {

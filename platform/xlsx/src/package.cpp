@@ -26,7 +26,87 @@ quint32 u32(const QByteArray& data, qsizetype at) {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
+void put16(QByteArray& out, quint16 v) {
+    out.append(char(v & 0xff)).append(char(v >> 8));
+}
+
+void put32(QByteArray& out, quint32 v) {
+    put16(out, quint16(v & 0xffff));
+    put16(out, quint16(v >> 16));
+}
+
+QByteArray deflated(const QByteArray& content) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error(QString("Não foi possível comprimir a planilha."));
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(content.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+    stream.avail_in = uInt(content.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    const uLong produced = stream.total_out;
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) throw Error(QString("Não foi possível comprimir a planilha."));
+    out.truncate(qsizetype(produced));
+    return out;
+}
+
 }  // namespace
+
+QByteArray packageOf(const std::vector<std::pair<QString, QByteArray>>& parts) {
+    // 1 January 1980, midnight: the first date the format can hold.
+    constexpr quint16 kTime = 0, kDate = (0 << 9) | (1 << 5) | 1;
+    QByteArray out, directory;
+    for (const auto& [name, content] : parts) {
+        const QByteArray utf8 = name.toUtf8();
+        const QByteArray data = deflated(content);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
+        const quint32 offset = quint32(out.size());
+        put32(out, kLocalHeader);
+        put16(out, 20);  // version needed: deflate
+        put16(out, 0x0800);  // names in UTF-8
+        put16(out, kDeflated);
+        put16(out, kTime);
+        put16(out, kDate);
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(content.size()));
+        put16(out, quint16(utf8.size()));
+        put16(out, 0);
+        out.append(utf8).append(data);
+
+        put32(directory, kDirectoryEntry);
+        put16(directory, 20);  // made by
+        put16(directory, 20);
+        put16(directory, 0x0800);
+        put16(directory, kDeflated);
+        put16(directory, kTime);
+        put16(directory, kDate);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(content.size()));
+        put16(directory, quint16(utf8.size()));
+        put16(directory, 0);  // extra
+        put16(directory, 0);  // comment
+        put16(directory, 0);  // disk
+        put16(directory, 0);  // internal attributes
+        put32(directory, 0);  // external attributes
+        put32(directory, offset);
+        directory.append(utf8);
+    }
+    const quint32 start = quint32(out.size());
+    out.append(directory);
+    put32(out, kEndOfDirectory);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(parts.size()));
+    put16(out, quint16(parts.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, start);
+    put16(out, 0);
+    return out;
+}
 
 Package::Package(const QString& path) : m_path(path) {
     QFile file(path);

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -62,6 +65,61 @@ Error::Cause causeOf(int error) {
     case ETXTBSY: return Error::Cause::InUse;
     default: return Error::Cause::Other;
     }
+}
+
+// The shortest text that reads back as `value` itself, in any locale:
+// 9326332.2, not the 9326332.199999999 of sixteen significant digits.
+// Plain notation where it stays short (amounts, dates), as a person writes them.
+QByteArray shortestText(double value) {
+    char text[64];
+    const double size = std::abs(value);
+    const auto [end, error] = size == 0 || (size >= 1e-5 && size < 1e16)
+                                  ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                                  : std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? QByteArray(text, end - text) : QByteArray::number(value, 'g', 17);
+}
+
+// Zero-based (row, column) of an "A1" style address; (-1, -1) if it is none.
+std::pair<int, int> parseAddress(const QByteArray& a) {
+    int column = 0, row = 0;
+    qsizetype i = 0;
+    for (; i < a.size() && a[i] >= 'A' && a[i] <= 'Z'; ++i) column = column * 26 + (a[i] - 'A' + 1);
+    if (i == 0 || i == a.size()) return {-1, -1};
+    for (; i < a.size(); ++i) {
+        if (a[i] < '0' || a[i] > '9') return {-1, -1};
+        row = row * 10 + (a[i] - '0');
+    }
+    return {row - 1, column - 1};
+}
+
+// libxlsxwriter writes a number cell with sixteen significant digits:
+// amounts came out with binary residues (9326332.199999999). Each number
+// cell of `sheet` gets its value again as the shortest text that reads back
+// as the same number.
+QByteArray exactNumbers(const QByteArray& xml, const Worksheet& sheet) {
+    QByteArray out;
+    out.reserve(xml.size());
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype cell = xml.indexOf("<c ", at);
+        if (cell < 0) break;
+        const qsizetype tagEnd = xml.indexOf('>', cell);
+        if (tagEnd < 0) break;
+        const QByteArray tag = xml.mid(cell, tagEnd - cell + 1);
+        out.append(xml.constData() + at, tagEnd + 1 - at);
+        at = tagEnd + 1;
+        if (tag.endsWith("/>") || tag.contains(" t=\"")) continue;
+        const qsizetype r = tag.indexOf(" r=\"");
+        if (r < 0) continue;
+        const auto where = parseAddress(tag.mid(r + 4, tag.indexOf('"', r + 4) - r - 4));
+        const Cell* c = sheet.cell(where.first, where.second);
+        const qsizetype value = xml.indexOf("<v>", at), valueEnd = xml.indexOf("</v>", at), end = xml.indexOf("</c>", at);
+        if (!c || c->kind != Cell::Kind::Number || value != at || valueEnd < 0 || valueEnd > end) continue;
+        out.append("<v>").append(shortestText(c->number));
+        at = valueEnd;
+    }
+    out.append(xml.constData() + at, xml.size() - at);
+    return out;
 }
 
 // An office program that opens a file leaves a lock file beside it
@@ -153,7 +211,31 @@ void Workbook::renameSheet(int index, const QString& name) {
     target.m_name = name;
 }
 
+namespace {
+
+// libxlsxwriter writes its numbers (widths, margins...) with the C library,
+// which follows the process's locale: where the workstation writes a decimal
+// comma, so did the workbook, and a spreadsheet program refuses "0,7".
+class CNumbers {
+public:
+    CNumbers() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr))), m_previous(m_c ? uselocale(m_c) : nullptr) {}
+    ~CNumbers() {
+        if (!m_c) return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
+
+}  // namespace
+
 void Workbook::writeTo(const QString& path) const {
+    const CNumbers plainNumbers;
     lxw_workbook_options options{};
     lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!book) throw Error(QString("Não foi possível criar a planilha \"%1\".").arg(path));
@@ -198,6 +280,22 @@ void Workbook::writeTo(const QString& path) const {
     if (!failure.isEmpty()) throw Error(failure);
     if (closed != LXW_NO_ERROR)
         throw Error(QString("Não foi possível gravar a planilha \"%1\": %2.").arg(path, QString::fromUtf8(lxw_strerror(closed))));
+
+    const Package written(path);
+    std::vector<std::pair<QString, QByteArray>> parts;
+    for (const QString& name : written.partNames()) {
+        QByteArray content = written.part(name);
+        static const QRegularExpression sheetPart("^xl/worksheets/sheet(\\d+)\\.xml$");
+        if (const auto m = sheetPart.match(name); m.hasMatch()) {
+            const int index = m.captured(1).toInt() - 1;
+            if (index >= 0 && index < int(m_sheets.size())) content = exactNumbers(content, *m_sheets[std::size_t(index)]);
+        }
+        parts.emplace_back(name, std::move(content));
+    }
+    const QByteArray package = packageOf(parts);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(package) != package.size() || !file.flush())
+        throw Error(QString("Não foi possível gravar a planilha \"%1\": %2.").arg(path, file.errorString()));
 }
 
 void Workbook::save(const QString& path) const {

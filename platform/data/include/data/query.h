@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <engine/engine.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     FieldType dataType() const { return m_type; }
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& label) { m_label = label; }
+    // How a number is shown (",0.00": thousands grouped, two decimals); empty
+    // for the plain form.
+    const QString& displayFormat() const { return m_format; }
+    void setDisplayFormat(const QString& format) { m_format = format; }
 
     // Values of the current row; past the end the last row stays current.
     bool isNull() const;
@@ -79,6 +84,7 @@ private:
     Query* m_query = nullptr;
     QString m_name;
     QString m_label;
+    QString m_format;
     int m_index = 0;
     FieldType m_type = FieldType::String;
 };
@@ -127,6 +133,9 @@ public:
 
     int fieldCount() const { return int(m_fields.size()); }
     Field& field(int index) { return *m_fields[std::size_t(index)]; }
+    // The display label and format the field of that name takes each time
+    // the query opens, as a design gives its fields.
+    void setFieldDisplay(const QString& name, const QString& label, const QString& format = QString());
     Field& fieldByName(const QString& name);  // throws when there is none
     Field* findField(const QString& name);
 
@@ -151,6 +160,10 @@ private:
     QStringList m_sql;
     std::vector<std::unique_ptr<Param>> m_params;
     std::vector<std::unique_ptr<Field>> m_fields;
+    struct FieldDisplay {
+        QString label, format;
+    };
+    std::map<QString, FieldDisplay> m_displays;  // by upper-case field name
     std::vector<std::vector<engine::Value>> m_rows;
     std::vector<engine::Value> m_editBuffer;
     int m_current = 0;

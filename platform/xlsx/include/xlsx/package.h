@@ -1,10 +1,12 @@
-// Reading a zip package (the container of a workbook) back: its part names
-// and the content of each part, checked against its recorded checksum.
+// A zip package (the container of a workbook): reading one back, its part
+// names and the content of each part checked against its recorded checksum;
+// and writing one.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "xlsx/error.h"
@@ -38,5 +40,9 @@ private:
     QByteArray m_data;
     std::vector<Entry> m_entries;
 };
+
+// The bytes of a package holding `parts` (name, content) in that order,
+// each deflated.
+QByteArray packageOf(const std::vector<std::pair<QString, QByteArray>>& parts);
 
 }  // namespace xlsx

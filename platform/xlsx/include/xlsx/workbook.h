@@ -18,6 +18,7 @@ namespace xlsx {
 // Built-in number formats of the file format.
 enum class NumberFormat {
     General = 0,
+    Amount = 4,             // #,##0.00: thousands grouped, two decimals
     ShortDate = 14,         // date only
     HoursMinutes = 20,      // h:mm
     DateHoursMinutes = 22,  // date with h:mm
@@ -88,7 +89,8 @@ public:
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& path) { m_fileName = path; }
 
-    // Writes the workbook to `path`, replacing a file there. The workbook is
+    // Writes the workbook to `path`, replacing a file there. Each number is
+    // written as the shortest text that reads back as the same double. The workbook is
     // written to a new file in the same folder, checked (verify), and only
     // then renamed over `path`: on any failure `path` stays as it was and
     // Error says why. An existing file there that is not writable counts as
