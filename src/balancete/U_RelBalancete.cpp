@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMarginsF>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <cmath>
 #include <optional>
@@ -338,6 +339,15 @@ constexpr double k7pt = 2.910;
 constexpr double k8pt = 3.440;
 constexpr double k12pt = 5.027;
 
+// With the debits and credits, the previous balance moves left by this much
+// and the two columns stand where it and the movement stood (mm); the
+// description gives up the room and takes more lines where it needs them.
+constexpr double kAnteriorDesvio = -21.013;
+constexpr double kDebito = 128.7;
+constexpr double kCredito = 151.0;
+constexpr double kDescricao = 85.196;
+constexpr double kDescricaoCurta = kDescricao + kAnteriorDesvio;
+
 const QString kAmountFormat = QStringLiteral(",0.00;,0.00;,0.00");
 
 // The screen's own texts: Portuguese, Spanish, English.
@@ -346,6 +356,7 @@ const struct {
     const char* texts[3];
 } kTextos[] = {
     {"CheckBox9", {"Imprimir totais", "Imprimir totales", "Print totals"}},
+    {"CheckBox10", {"Imprimir débitos e créditos", "Imprimir débitos y créditos", "Print debits and credits"}},
     {"Mes", {"Mês inválido: informe um mês de 1 a 12.", "Mes inválido: informe un mes de 1 a 12.",
              "Invalid month: enter a month from 1 to 12."}},
     {"Ano", {"Ano inválido: informe um ano de 1980 a 9999.", "Año inválido: informe un año de 1980 a 9999.",
@@ -418,6 +429,7 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
         siLang_F_RelBalancete.add(t.key, QString::fromUtf8(t.texts[0]), QString::fromUtf8(t.texts[1]),
                                   QString::fromUtf8(t.texts[2]), [this, key = QString(t.key)](const QString& text) {
                                       if (key == "CheckBox9") CheckBox9->setText(text);
+                                      if (key == "CheckBox10") CheckBox10->setText(text);
                                   });
     if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
     OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
@@ -532,6 +544,8 @@ void TF_RelBalancete::buildControls() {
     NumEdit1->setAlignment(Qt::AlignRight);
     NumEdit1->setVisible(false);
     CheckBox6 = check("CheckBox6", "Ocultar contas sem movimentação", 14, 74, true);
+    CheckBox10 = check("CheckBox10", "Imprimir débitos e créditos", 310, 74, false);
+    CheckBox10->setFixedWidth(170);
     CheckBox1 = check("CheckBox1", "Imprimir Assinaturas no final do relatório", 14, 98, false);
     CheckBox9 = check("CheckBox9", "Imprimir totais", 310, 98, false);
     CheckBox9->setFixedWidth(170);
@@ -586,7 +600,7 @@ void TF_RelBalancete::buildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1}) w->setEnabled(false);
 
     const QWidget* order[] = {DBLookupComboBox1, MemoFilial, NumEdit3, NumEdit2, CheckBox8, Edit2, CheckBox4,
-                              NumEdit1, CheckBox6, CheckBox1, CheckBox9, CheckBox5, CheckBox3, CheckBox2, RadioButton1,
+                              NumEdit1, CheckBox6, CheckBox10, CheckBox1, CheckBox9, CheckBox5, CheckBox3, CheckBox2, RadioButton1,
                               RadioButton2, CheckBox7, RadioButton3, RadioButton4, Edit1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
@@ -658,6 +672,12 @@ void TF_RelBalancete::buildReport() {
                     Qt::AlignRight);
     ppLabel7 = text(header.add<Label>("ppLabel7", "Saldo Atual"), 173.567, 32.808, 23.548, k7pt, 7, false, false,
                     Qt::AlignRight);
+    ppLabelDebito = text(header.add<Label>("ppLabelDebito", "Débito"), kDebito, 32.808, 20.108, k7pt, 7, false, false,
+                         Qt::AlignRight);
+    ppLabelCredito = text(header.add<Label>("ppLabelCredito", "Crédito"), kCredito, 32.808, 20.108, k7pt, 7, false,
+                          false, Qt::AlignRight);
+    ppLabelDebito->setVisible(false);
+    ppLabelCredito->setVisible(false);
     ppLine2 = line(header.add<Line>("ppLine2"), 0, 36.248);
 
     Band& detail = ppRelatorio.detail();
@@ -678,6 +698,11 @@ void TF_RelBalancete::buildReport() {
     ppDBText14 = field("ppDBText14", "SIGLA_MOVIMENTO", 170.127, 2.381, Qt::AlignRight);
     ppDBText12 = field("ppDBText12", "SALDO_ATUAL", 173.832, 20.108, Qt::AlignRight, true);
     ppDBText15 = field("ppDBText15", "SIGLA_SALDO_ATUAL", 194.205, 2.910, Qt::AlignRight);
+    // Placed by setColumns, hidden until the debits and credits are asked for.
+    ppDBTextDebito = field("ppDBTextDebito", "VALOR_DEBITO", kDebito, 20.108, Qt::AlignRight, true);
+    ppDBTextCredito = field("ppDBTextCredito", "VALOR_CREDITO", kCredito, 20.108, Qt::AlignRight, true);
+    ppDBTextDebito->setVisible(false);
+    ppDBTextCredito->setVisible(false);
 
     Band& footer = ppRelatorio.footer();
     footer.setHeightMm(7.144);
@@ -723,8 +748,13 @@ void TF_RelBalancete::buildReport() {
     ppTotalSiglaMovimento = total("ppTotalSiglaMovimento", 170.127, 2.381);
     ppTotalSaldoAtual = total("ppTotalSaldoAtual", 168.832, 25.108);
     ppTotalSiglaSaldoAtual = total("ppTotalSiglaSaldoAtual", 194.205, 2.910);
+    ppTotalDebito = total("ppTotalDebito", kDebito - 5, 25.108);
+    ppTotalCredito = total("ppTotalCredito", kCredito - 5, 25.108);
     ppTotaisDebitoCredito = text(summary.add<Label>("ppTotaisDebitoCredito"), 38.629, 5.6, 150, k6pt, 6);
-    ppTotaisConferencia = text(summary.add<Label>("ppTotaisConferencia"), 38.629, 8.6, 150, k7pt, 7, true);
+    // Up to the page's right edge, and on more lines when the differences
+    // it names need them.
+    ppTotaisConferencia = text(summary.add<Label>("ppTotaisConferencia"), 38.629, 8.6, page - 38.629, k7pt, 7, true);
+    ppTotaisConferencia->setStretch(true);
     for (const auto& e : summary.elements()) m_summaryTops[e.get()] = e->rectMm().top();
 
     // Designed in millimetres; the run and the events place things in inches.
@@ -933,9 +963,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         ui::silentAbort();
     }
 
+    // A branch named twice is covered, and listed, once; the caption says
+    // "<Todas>" only when every active branch and the head office are in.
     LimpaClausulaIn(1);
     QString filiais;
-    int linhas = 0;
+    QSet<double> ids;
     for (const QString& line : MemoFilial->toPlainText().split('\n')) {
         if (line.trimmed().isEmpty()) continue;
         Q_Id.close();
@@ -948,12 +980,14 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
             MemoFilial->setFocus();
             ui::silentAbort();
         }
-        InsereClausulaIn(1, QVariant(Q_Id.fieldByName("id_filial").asFloat()));
+        const double id = Q_Id.fieldByName("id_filial").asFloat();
+        if (ids.contains(id)) continue;
+        ids.insert(id);
+        InsereClausulaIn(1, QVariant(id));
         filiais += (filiais.isEmpty() ? QString() : QString(" / ")) + line.trimmed();
-        ++linhas;
     }
-    if (linhas == totalFiliais) filiais = "<Todas>";
-    if (linhas == 1) filiais = Q_Id.fieldByName("razao_filial").asString();
+    if (ids.size() == totalFiliais) filiais = "<Todas>";
+    if (ids.size() == 1) filiais = Q_Id.fieldByName("razao_filial").asString();
 
     Q_Relatorio.close();
     ppLabel23->setCaption(filiais);
@@ -975,9 +1009,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     Q_Relatorio.paramByName("P_SEM_MOVIMENTO").setAsString(CheckBox6->isChecked() ? "S" : "N");
 
     const bool abertura = CheckBox7->isChecked();
-    for (report::Element* e :
-         std::initializer_list<report::Element*>{ppLabel4, ppLabel6, ppDBText10, ppDBText11, ppDBText13, ppDBText14})
-        e->setVisible(!abertura);
+    setColumns(CheckBox10->isChecked(), abertura);
     if (abertura) {
         Q_Relatorio.paramByName("P_TITULO").setAsString("Balancete de Abertura");
         Q_Relatorio.paramByName("P_REFERENCIA").setAsString(Edit1->text());
@@ -1128,6 +1160,8 @@ void TF_RelBalancete::setSummary(bool empty) {
     ppTotalSiglaMovimento->setCaption(mark(movimento));
     ppTotalSaldoAtual->setCaption(amountText(atual));
     ppTotalSiglaSaldoAtual->setCaption(mark(atual));
+    ppTotalDebito->setCaption(amountText(debito));
+    ppTotalCredito->setCaption(amountText(credito));
     ppTotaisDebitoCredito->setCaption("Débitos: " + amountText(debito) + "    Créditos: " + amountText(credito));
     QStringList diferencas;
     if (debito != credito)
@@ -1144,20 +1178,26 @@ void TF_RelBalancete::setSummary(bool empty) {
     // Stacked from the top: the empty-report line, the totals, the signatures.
     report::Band& summary = ppRelatorio.summary();
     const double vazio = empty ? 6.0 : 0.0;
-    const double totaisAltura = totais ? 13.0 : 0.0;
+    const double conferenciaExtra = ppTotaisConferencia->printHeightMm() - ppTotaisConferencia->rectMm().height();
+    const double totaisAltura = totais ? 13.0 + conferenciaExtra : 0.0;
     const bool assinaturas = ppLine15->isVisible();
     using Elements = std::initializer_list<report::Element*>;
     for (report::Element* e : Elements{ppTotaisLinha, ppTotaisTitulo, ppTotalSaldoAnterior, ppTotalSiglaSaldoAnterior,
                                        ppTotalMovimento, ppTotalSiglaMovimento, ppTotalSaldoAtual,
-                                       ppTotalSiglaSaldoAtual, ppTotaisDebitoCredito, ppTotaisConferencia}) {
+                                       ppTotalSiglaSaldoAtual, ppTotalDebito, ppTotalCredito, ppTotaisDebitoCredito,
+                                       ppTotaisConferencia}) {
         e->setVisible(totais);
         QRectF r = e->rectMm();
         r.moveTop(m_summaryTops.at(e) + vazio);
         e->setRectMm(r);
     }
-    for (report::Element* e : Elements{ppTotalSaldoAnterior, ppTotalSiglaSaldoAnterior, ppTotalMovimento,
-                                       ppTotalSiglaMovimento})
+    const bool debitosCreditos = CheckBox10->isChecked();
+    for (report::Element* e : Elements{ppTotalSaldoAnterior, ppTotalSiglaSaldoAnterior})
         e->setVisible(totais && !abertura);
+    for (report::Element* e : Elements{ppTotalMovimento, ppTotalSiglaMovimento})
+        e->setVisible(totais && !abertura && !debitosCreditos);
+    for (report::Element* e : Elements{ppTotalDebito, ppTotalCredito})
+        e->setVisible(totais && !abertura && debitosCreditos);
     for (report::Element* e : Elements{ppLine15, ppLabel9, ppLabel10, ppLine3, ppLabel11, ppLabel12}) {
         QRectF r = e->rectMm();
         r.moveTop(m_summaryTops.at(e) + vazio + totaisAltura);
@@ -1168,10 +1208,35 @@ void TF_RelBalancete::setSummary(bool empty) {
     summary.setHeightMm(vazio + totaisAltura + (assinaturas || !(empty || totais) ? assinaturasAltura : 0.0));
 }
 
+void TF_RelBalancete::setColumns(bool debitosCreditos, bool abertura) {
+    using Elements = std::initializer_list<report::Element*>;
+    const double desvio = debitosCreditos ? kAnteriorDesvio : 0.0;
+    const auto place = [](report::Element* e, double left, double width) {
+        QRectF r = e->rectMm();
+        r.moveLeft(left);
+        r.setWidth(width);
+        e->setRectMm(r);
+    };
+    place(ppLabel4, 125.413 + desvio, 23.019);
+    place(ppDBText10, 125.413 + desvio, 20.108);
+    place(ppDBText13, 145.786 + desvio, 2.646);
+    place(ppTotalSaldoAnterior, 120.413 + desvio, 25.108);
+    place(ppTotalSiglaSaldoAnterior, 145.786 + desvio, 2.646);
+    place(ppLabel3, 38.365, debitosCreditos ? kDescricaoCurta : kDescricao);
+    place(ppDBText9, 38.629, debitosCreditos ? kDescricaoCurta : kDescricao);
+    ppDBText9->setStretch(debitosCreditos);
+
+    // The opening balance shows neither the previous balance nor the month's amounts.
+    for (report::Element* e : Elements{ppLabel4, ppDBText10, ppDBText13}) e->setVisible(!abertura);
+    for (report::Element* e : Elements{ppLabel6, ppDBText11, ppDBText14}) e->setVisible(!abertura && !debitosCreditos);
+    for (report::Element* e : Elements{ppLabelDebito, ppLabelCredito, ppDBTextDebito, ppDBTextCredito})
+        e->setVisible(!abertura && debitosCreditos);
+}
+
 void TF_RelBalancete::setHeaderGeometry(bool warning) {
     ppRelatorio.header().setHeight(warning ? 1.4375 : 1.1875);
     ppLine1->setTop(warning ? 1.2604 : 0.9896);
-    for (report::Label* caption : {ppLabel1, ppLabel2, ppLabel3, ppLabel4, ppLabel6, ppLabel7})
+    for (report::Label* caption : {ppLabel1, ppLabel2, ppLabel3, ppLabel4, ppLabel6, ppLabel7, ppLabelDebito, ppLabelCredito})
         caption->setTop(warning ? 1.2604 : 1.0208);
     ppLine2->setTop(warning ? 1.4271 : 1.1563);
 }
@@ -1179,11 +1244,14 @@ void TF_RelBalancete::setHeaderGeometry(bool warning) {
 // --- Report events ---------------------------------------------------------
 
 void TF_RelBalancete::ppRelatorioBeforePrint() {
-    // Once per screen: a logo that failed to load is not tried again.
-    if (!ppImage1->isVisible() || ppImage1->tag != 0) return;
+    // The logo of the report's company, loaded once per company and screen:
+    // a logo that failed to load is not tried again.
+    const double company = Q_Relatorio.paramByName("P_CODIGO_EMPRESA").value().toDouble();
+    if (!ppImage1->isVisible() || (ppImage1->tag != 0 && m_logoEmpresa == company)) return;
     ppImage1->tag = 1;
+    m_logoEmpresa = company;
     try {
-        ppImage1->setImage(GetLogotipoEmpresa());
+        ppImage1->setImage(GetLogotipoEmpresa(company));
     } catch (...) {
         ppImage1->clear();
     }
@@ -1204,7 +1272,7 @@ void TF_RelBalancete::ppDetailBand1BeforePrint() {
     if (Q_Relatorio.fieldByName("NIVEL").asInteger() > 3) return;
     ppRelatorio.detail().setHeight(0.3126);
     for (report::DataText* f : {ppDBText7, ppDBText8, ppDBText9, ppDBText10, ppDBText13, ppDBText11, ppDBText14,
-                                ppDBText12, ppDBText15})
+                                ppDBText12, ppDBText15, ppDBTextDebito, ppDBTextCredito})
         f->setTop(0.1458);
 }
 
@@ -1212,7 +1280,7 @@ void TF_RelBalancete::ppDetailBand1AfterPrint() {
     if (Q_Relatorio.fieldByName("NIVEL").asInteger() > 3) return;
     ppRelatorio.detail().setHeight(0.1526);
     for (report::DataText* f : {ppDBText7, ppDBText8, ppDBText9, ppDBText10, ppDBText13, ppDBText11, ppDBText14,
-                                ppDBText12, ppDBText15})
+                                ppDBText12, ppDBText15, ppDBTextDebito, ppDBTextCredito})
         f->setTop(0);
 }
 

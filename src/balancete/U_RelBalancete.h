@@ -56,6 +56,8 @@ public:
     QCheckBox* CheckBox5;
     // Prints the level-1 totals and their check at the end of the report.
     QCheckBox* CheckBox9;
+    // Prints the month's debits and credits in place of the movement.
+    QCheckBox* CheckBox10;
     QCheckBox* CheckBox3;
     QCheckBox* CheckBox2;
     QRadioButton* RadioButton1;
@@ -109,6 +111,11 @@ public:
     report::DataText* ppDBText14;
     report::DataText* ppDBText12;
     report::DataText* ppDBText15;
+    // The month's debits and credits, in place of the movement when asked for.
+    report::Label* ppLabelDebito;
+    report::Label* ppLabelCredito;
+    report::DataText* ppDBTextDebito;
+    report::DataText* ppDBTextCredito;
     // Footer band.
     report::Line* ppLine5;
     report::Label* ppLabel16;
@@ -141,6 +148,8 @@ public:
     report::Label* ppTotalSiglaMovimento;
     report::Label* ppTotalSaldoAtual;
     report::Label* ppTotalSiglaSaldoAtual;
+    report::Label* ppTotalDebito;
+    report::Label* ppTotalCredito;
     report::Label* ppTotaisDebitoCredito;
     report::Label* ppTotaisConferencia;
 
@@ -177,6 +186,8 @@ private:
     void buildReport();
     void AtualizaNumeracaoLivro();
     void setHeaderGeometry(bool warning);
+    // The amount columns: the movement, or the debits and the credits.
+    void setColumns(bool debitosCreditos, bool abertura);
     double chosenCompany();
     // Reads the book configuration of `company` for the fiscal year that
     // holds `date`, and shows its numbering.
@@ -193,6 +204,8 @@ private:
     QString tr3(const char* key) const;
 
     bool m_rangeMessageShown = false;
+    // The company whose logo ppImage1 holds.
+    double m_logoEmpresa = 0;
 public:
     // The totals of the last run's level-1 rows, in cents, and their check.
     struct Totais {

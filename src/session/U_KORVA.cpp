@@ -28,10 +28,10 @@ QString GetNomeEmpresa(double codigo) {
     return q.fieldByName("NOME").asString().toUpper();
 }
 
-QImage GetLogotipoEmpresa() {
+namespace {
+
+QImage logotipo(data::Query& q) {
     try {
-        data::Query q;
-        q.setSql({"SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA"});
         q.open();
         if (q.isEmpty() || q.fieldByName("LOGOTIPO").isNull()) return QImage();
         QImage image;
@@ -40,6 +40,21 @@ QImage GetLogotipoEmpresa() {
     } catch (...) {
         return QImage();
     }
+}
+
+}  // namespace
+
+QImage GetLogotipoEmpresa() {
+    data::Query q;
+    q.setSql({"SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA"});
+    return logotipo(q);
+}
+
+QImage GetLogotipoEmpresa(double codigo) {
+    data::Query q;
+    q.setSql({"SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = :EMPRESA"});
+    q.paramByName("EMPRESA").setAsFloat(codigo);
+    return logotipo(q);
 }
 
 QVariant GetEmpresaAtual() {

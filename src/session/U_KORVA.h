@@ -16,6 +16,8 @@ QString GetNomeEmpresa(double codigo);
 // The logo of the session's current company; a null image when there is
 // none or it cannot be read (never raises).
 QImage GetLogotipoEmpresa();
+// The same for the company of that code.
+QImage GetLogotipoEmpresa(double codigo);
 // The session's current company, as an integer variant.
 QVariant GetEmpresaAtual();
 QDateTime GetDataHoraServidor();

@@ -838,6 +838,71 @@ TEST_F(TrialBalanceReport, TheWorkbookHasCaptionsExactAmountsAndTheJournalsDebit
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// "Imprimir débitos e créditos": the month's debits and credits stand in
+// place of the movement, on an A4 portrait page, each account's the journal's;
+// a description too long for the narrower column takes a second line.
+TEST_F(TrialBalanceReport, DebitsAndCreditsTakeThePlaceOfTheMovement) {
+    setPeriod(3, year);
+    screen->CheckBox10->setChecked(true);
+    screen->CheckBox9->setChecked(true);
+    const pdfread::Document pdf = print("debits-credits");
+    EXPECT_NEAR(pdf.pageSize.width(), 210.079, 0.2);
+    EXPECT_NEAR(pdf.pageSize.height(), kPaperHeight, 0.2);
+    const double captions = 1.0208 * kMmPerInch;
+    const struct {
+        QString text;
+        double right;
+    } header[] = {{"Anterior", 104.4 + 23.019}, {"Débito", 128.7 + 20.108}, {"Crédito", 151.0 + 20.108},
+                  {"Atual", 173.567 + 23.548}};
+    for (const auto& h : header) {
+        const auto w = wordAt(pdf, h.text, 1, h.right - 10);
+        ASSERT_TRUE(w.has_value()) << h.text.toStdString();
+        EXPECT_NEAR(w->box.right() - kMargin, h.right, kTolerance) << h.text.toStdString();
+        EXPECT_NEAR(w->box.top() - kMargin, captions, kTolerance) << h.text.toStdString();
+    }
+    for (const pdfread::Word& w : pdf.find("Movimento"))
+        EXPECT_GT(std::abs(w.box.top() - kMargin - captions), 1) << "the movement's caption on page " << w.page;
+    for (const pdfread::Word& w : pdf.words) EXPECT_LE(w.box.right(), kMargin + 197.379 + kTolerance) << w.text.toStdString();
+
+    // Each account's row: its debits and its credits under their captions,
+    // as the journal has them (the month's totals hold what it posted).
+    const auto journal = journalDebitsCredits(host->connection, year, 3, "0, 11, 12, 13, 14");
+    data::Query& q = screen->Q_Relatorio;
+    int checked = 0;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        const QString account = q.fieldByName("CLASSIFICACAO").displayTextAt(row);
+        const auto printed = rowOf(pdf, account);
+        ASSERT_TRUE(printed.has_value()) << account.toStdString();
+        for (const auto& [right, cents] : {std::pair{128.7 + 20.108, journal.at(account).first},
+                                           std::pair{151.0 + 20.108, journal.at(account).second}}) {
+            const QString amount = ui::formatFloat(double(cents) / 100, ",0.00");
+            const bool found = std::any_of(printed->boxes.begin(), printed->boxes.end(), [&](const pdfread::Word& w) {
+                return w.text == amount && std::abs(w.box.right() - kMargin - right) < kTolerance;
+            });
+            EXPECT_TRUE(found) << account.toStdString() << ": " << amount.toStdString() << " in "
+                               << printed->words.join(' ').toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+
+    // Every word of the longest description is printed.
+    QString longest;
+    for (int row = 0; row < q.recordCount(); ++row)
+        if (q.fieldByName("DESCRICAO").displayTextAt(row).trimmed().size() > longest.size())
+            longest = q.fieldByName("DESCRICAO").displayTextAt(row).trimmed();
+    QString all;
+    for (int page = 1; page <= pdf.pageCount; ++page) all += pdf.pageText(page) + " ";
+    EXPECT_TRUE(all.simplified().contains(longest.simplified())) << longest.toStdString();
+
+    // The totals: the debits and credits under their columns.
+    const QString debits = ui::formatFloat(double(screen->totais().debito) / 100, ",0.00");
+    const auto total = wordAt(pdf, debits, pdf.pageCount, 128.7);
+    ASSERT_TRUE(total.has_value());
+    EXPECT_NEAR(total->box.right() - kMargin, 128.7 + 20.108, kTolerance);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(TrialBalanceReport, TotalsProveTheReportAndShowADifferenceInRed) {
     setPeriod(3, year);
     pdfread::Document pdf = print("no-totals");
@@ -884,6 +949,31 @@ TEST_F(TrialBalanceReport, TotalsProveTheReportAndShowADifferenceInRed) {
         "Débitos e créditos não conferem: débitos e créditos diferem em 0,10 D; o saldo atual soma 0,10 D.";
     EXPECT_TRUE(pdf.pageText(pdf.pageCount).contains(expected)) << pdf.pageText(pdf.pageCount).toStdString();
     EXPECT_EQ(colorOf(screen->ppRelatorio, "Débitos e créditos não conferem"), QColor(Qt::red));
+
+    // Differences in every column, and the signatures: the check takes the
+    // lines it needs, every amount whole, and the signatures follow it.
+    for (const auto& [month, amount] : {std::pair{2, "1234567.89"}, std::pair{3, "9876543.21"}})
+        host->execute("update korva_fis.saldo_conta set total_debito = total_debito + " + std::string(amount) +
+                      " where codigo_conta_contabil = 100000 + (select conta from korva_fis.conta_contabil"
+                      "   where codigo_empresa = 1 and classificacao = '1.1.01.001.0001')"
+                      " and data = to_date('01/0" + std::to_string(month) + "/" + std::to_string(year) +
+                      "', 'dd/mm/yyyy') and id_filial is null");
+    screen->CheckBox1->setChecked(true);
+    pdf = print("unbalanced-wide");
+    const QString wide = "Débitos e créditos não conferem: débitos e créditos diferem em 9.876.543,31 D; o saldo "
+                         "anterior soma 1.234.567,89 D; o saldo atual soma 11.111.111,20 D.";
+    const QString page = pdf.pageText(pdf.pageCount);
+    EXPECT_TRUE(page.contains(wide)) << page.toStdString();
+    // The check's last amount is the lowest of its two prints (the totals' row holds it too).
+    std::optional<pdfread::Word> end;
+    for (const pdfread::Word& w : pdf.find("11.111.111,20", pdf.pageCount))
+        if (!end || w.box.top() > end->box.top()) end = w;
+    const auto start = wordAt(pdf, "conferem:", pdf.pageCount, 40);
+    const auto signature = wordAt(pdf, "Marta", pdf.pageCount, 8.202);
+    ASSERT_TRUE(end && start && signature);
+    EXPECT_GT(end->box.top(), start->box.top());  // on a line of its own
+    EXPECT_LE(end->box.right(), kMargin + 197.379 + kTolerance);
+    EXPECT_GT(signature->box.top(), end->box.bottom());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -926,6 +1016,15 @@ TEST_F(TrialBalanceReport, LogoLoadsOncePerScreen) {
     print("no-logo");
     EXPECT_FALSE(hasImage(screen->ppRelatorio.pages().front(), box));
     EXPECT_EQ(screen->ppImage1->tag, 1);
+
+    // The logo is the report's company's, whatever the session's: company
+    // 01's report carries 01's, company 08's none.
+    for (const auto& [company, logo] : {std::pair{1.0, true}, std::pair{8.0, false}, std::pair{1.0, true}}) {
+        screen->DBLookupComboBox1->setKeyValue(company);
+        screen->DBLookupComboBox1CloseUp(screen->DBLookupComboBox1);
+        print("logo-of-the-company");
+        EXPECT_EQ(hasImage(screen->ppRelatorio.pages().front(), box), logo) << company;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -136,14 +136,15 @@ TEST_F(TrialBalanceScreen, OpensOnTheSessionCompanyWithItsBranchesAndTheCurrentM
     // Tab order over the controls that can take the focus now.
     combo->setFocus();
     QStringList visited{combo->objectName()};
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         ui::focusNextControl(screen.get());
         visited << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(visited, QStringList({"DBLookupComboBox1", "MemoFilial", "NumEdit3", "NumEdit2", "CheckBox8", "CheckBox4",
-                                    "CheckBox6", "CheckBox1", "CheckBox9", "CheckBox5", "CheckBox2", "RadioButton1",
-                                    "CheckBox7"}));
+                                    "CheckBox6", "CheckBox10", "CheckBox1", "CheckBox9", "CheckBox5", "CheckBox2",
+                                    "RadioButton1", "CheckBox7"}));
     EXPECT_FALSE(screen->CheckBox9->isChecked());
+    EXPECT_FALSE(screen->CheckBox10->isChecked());
     screen->grab().save(scratchFile("screen.png"));
 }
 
@@ -362,7 +363,11 @@ TEST_F(TrialBalanceScreen, AnImpossibleMonthOrYearIsNamedWhereItWasTyped) {
     const fixtures::SeenBox seen = printRefused();
     EXPECT_EQ(seen.text, "Mes inválido: informe un mes de 1 a 12.");
     EXPECT_EQ(screen->CheckBox9->text(), "Imprimir totales");
+    EXPECT_EQ(screen->CheckBox10->text(), "Imprimir débitos y créditos");
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(3);
+    EXPECT_EQ(screen->CheckBox10->text(), "Print debits and credits");
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);
+    EXPECT_EQ(screen->CheckBox10->text(), "Imprimir débitos e créditos");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -376,8 +381,12 @@ TEST_F(TrialBalanceScreen, BranchCaptionAndTheBranchesTheRunCovers) {
     } cases[] = {
         {kEmpresa1, {"0", "1", "2", "3", "4"}, "0 / 1 / 2 / 3 / 4", {0, 11, 12, 13, 14}},
         {kEmpresa1, {"0", "1", "2", "3", "4", "6"}, "<Todas>", {0, 11, 12, 13, 14, 16}},
-        // Lines are counted, not branches; blank lines are skipped.
-        {kEmpresa1, {"1", "1", "", "  ", "2", "3", "4", "0"}, "<Todas>", {0, 11, 11, 12, 13, 14}},
+        // A branch named twice counts, and is listed, once; blank lines are
+        // skipped; active branch 6 is left out, so not all are.
+        {kEmpresa1, {"1", "1", "", "  ", "2", "3", "4", "0"}, "1 / 2 / 3 / 4 / 0", {0, 11, 12, 13, 14}},
+        {kEmpresa1, {"0", "1", "2", "3", "4", "3"}, "0 / 1 / 2 / 3 / 4", {0, 11, 12, 13, 14}},
+        {kEmpresa1, {"6", "0", "1", "2", "3", "4", " 6"}, "<Todas>", {0, 11, 12, 13, 14, 16}},
+        {kEmpresa1, {"0", " 0 "}, "< Matriz >", {0}},
         {kEmpresa1, {"2", " 3 "}, "2 / 3", {12, 13}},
         {kEmpresa1, {" 1 "}, pontaGrossa, {11}},
         {kEmpresa1, {"0"}, "< Matriz >", {0}},

@@ -58,7 +58,8 @@ Parsed parse(const QStringList& arguments) {
     QCommandLineParser cli;
     cli.setApplicationDescription(
         "Writes trial balances as files, without a display, for one or many companies:\n"
-        "the trial balance screen run offscreen, its controls set from the options.");
+        "the trial balance screen run offscreen, its controls set from the options.\n"
+        "The PDF and the workbook of one company come from one reading of the data.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     const QCommandLineOption db("db", "Database file.", "file");
     const QCommandLineOption user("user", "User name (default DEMO).", "name", "DEMO");
@@ -76,13 +77,17 @@ Parsed parse(const QStringList& arguments) {
     const QCommandLineOption allAccounts("all-accounts", "Also accounts without balance or movement.");
     const QCommandLineOption signatures("signatures", "Signatures at the end of the report.");
     const QCommandLineOption totals("totals", "Totals and their check at the end of the report.");
-    const QCommandLineOption book("book", "Number the pages in the accounting book and store its last page.");
+    const QCommandLineOption debitsCredits("debits-credits", "The month's debits and credits in place of the movement.");
+    const QCommandLineOption book("book",
+                                  "The PDF is the accounting book: its pages continue the book's numbering and its "
+                                  "last page is stored. The workbook of the same run holds the same figures, "
+                                  "without pages. Needs --pdf.");
     const QCommandLineOption opening("opening", "An opening trial balance, with this reference text.", "text");
     const QCommandLineOption language("language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "1|2|3", "1");
     const QCommandLineOption pdf("pdf", "PDF file (a folder with several companies).", "path");
     const QCommandLineOption xlsx("xlsx", "Workbook file (a folder with several companies).", "path");
     cli.addOptions({help, db, user, password, company, allCompanies, month, branches, level, filter, alphabetical,
-                    withoutClosing, allAccounts, signatures, totals, book, opening, language, pdf, xlsx});
+                    withoutClosing, allAccounts, signatures, totals, debitsCredits, book, opening, language, pdf, xlsx});
 
     Parsed out;
     if (!cli.parse(arguments)) {
@@ -147,6 +152,7 @@ Parsed parse(const QStringList& arguments) {
     o.allAccounts = cli.isSet(allAccounts);
     o.signatures = cli.isSet(signatures);
     o.totals = cli.isSet(totals);
+    o.debitsCredits = cli.isSet(debitsCredits);
     o.book = cli.isSet(book);
     if (cli.isSet(opening)) {
         if (cli.value(opening).size() > 120) return refuse("--opening: the text holds at most 120 characters");
@@ -166,6 +172,8 @@ Parsed parse(const QStringList& arguments) {
             return refuse(problem);
     }
     if (!o.several() && !o.pdf.isEmpty() && o.pdf == o.xlsx) return refuse("--pdf and --xlsx name the same file");
+    // A workbook has no pages to number.
+    if (o.book && o.pdf.isEmpty()) return refuse("--book numbers the pages of the PDF: give --pdf");
     out.options = o;
     return out;
 }

@@ -23,6 +23,7 @@ struct Options {
     bool allAccounts = false;
     bool signatures = false;
     bool totals = false;
+    bool debitsCredits = false;
     bool book = false;
     std::optional<QString> opening;
     QString language = "1";

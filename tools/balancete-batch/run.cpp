@@ -51,9 +51,15 @@ bool Answerer::eventFilter(QObject* watched, QEvent* event) {
 
 void Answerer::answer(QWidget* window) {
     if (auto* dialog = qobject_cast<TF_RelatorioExportar*>(window)) {
-        dialog->cxComboFormaExportar->setCurrentIndex(m_format);
-        dialog->caminho->setText(m_path);
-        dialog->B_Localiza->click();
+        // Every file from the one reading of the data the run made.
+        if (m_outputs)
+            for (Output& output : *m_outputs) {
+                takeMessages();
+                dialog->cxComboFormaExportar->setCurrentIndex(output.format);
+                dialog->caminho->setText(output.path);
+                dialog->B_Localiza->click();
+                output.messages = takeMessages();
+            }
         dialog->close();
         return;
     }
@@ -130,31 +136,45 @@ QString Runner::resolve(std::vector<int>& companies, QStringList& names) {
     return QString();
 }
 
-bool Runner::exportOne(TF_RelBalancete& screen, int format, const QString& target, Result& result) {
-    // Written beside the target under a private name and renamed over it
-    // once complete: the target is never half-written.
-    const QFileInfo info(target);
-    const QString part = QDir(info.absolutePath())
-                             .filePath(QString(".%1.part-%2").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
-    const QString written = format == 1 ? part + ".pdf" : part;
-    QFile::remove(written);
-    m_answerer.exportTo(format, part);
+std::vector<bool> Runner::exportAll(TF_RelBalancete& screen, const std::vector<std::pair<int, QString>>& targets,
+                                     Result& result) {
+    // Each written beside its target under a private name and renamed over
+    // it once complete: a target is never half-written.
+    std::vector<Output> outputs;
+    for (const auto& [format, target] : targets) {
+        const QFileInfo info(target);
+        outputs.push_back({format, QDir(info.absolutePath()).filePath(
+                                       QString(".%1.part-%2").arg(info.fileName()).arg(QCoreApplication::applicationPid())),
+                           {}});
+        QFile::remove(outputs.back().path + (format == 1 ? ".pdf" : ""));
+    }
+    m_answerer.exportTo(&outputs);
     m_answerer.takeMessages();
     m_errors.clear();
     screen.B_Exportar->click();
+    m_answerer.exportTo(nullptr);
 
     QStringList problems = m_errors;
     for (const QString& message : m_answerer.takeMessages())
         if (!isSuccess(message)) problems << message;
-    if (problems.isEmpty() && QFileInfo::exists(written)) {
-        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) == 0) return true;
-        problems << QString("não foi possível gravar o arquivo \"%1\": %2").arg(target, std::strerror(errno));
+    std::vector<bool> written(outputs.size(), false);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const QString& target = targets[i].second;
+        const QString part = outputs[i].path + (outputs[i].format == 1 ? ".pdf" : "");
+        QStringList failed = problems;
+        for (const QString& message : outputs[i].messages)
+            if (!isSuccess(message)) failed << message;
+        if (failed.isEmpty() && QFileInfo::exists(part)) {
+            written[i] = ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0;
+            if (written[i]) continue;
+            failed << QString("não foi possível gravar o arquivo \"%1\": %2").arg(target, std::strerror(errno));
+        }
+        QFile::remove(part);
+        if (failed.isEmpty()) failed << QString("o arquivo \"%1\" não foi gravado").arg(target);
+        for (const QString& p : failed)
+            if (!result.failures.contains(p)) result.failures << p;
     }
-    QFile::remove(written);
-    if (problems.isEmpty()) problems << QString("o arquivo \"%1\" não foi gravado").arg(target);
-    for (const QString& p : problems)
-        if (!result.failures.contains(p)) result.failures << p;
-    return false;
+    return written;
 }
 
 Result Runner::run(int company, const QString& name) {
@@ -176,15 +196,19 @@ Result Runner::run(int company, const QString& name) {
     s.CheckBox6->setChecked(!m_options.allAccounts);
     s.CheckBox1->setChecked(m_options.signatures);
     s.CheckBox9->setChecked(m_options.totals);
+    s.CheckBox10->setChecked(m_options.debitsCredits);
     s.CheckBox2->setChecked(m_options.book);
     s.CheckBox3->setChecked(m_options.book);
     s.CheckBox7->setChecked(m_options.opening.has_value());
     if (m_options.opening) s.Edit1->setText(*m_options.opening);
 
-    // The PDF first: it makes the pages the book counts.
-    if (const QString pdf = pdfFor(m_options, company); !pdf.isEmpty() && exportOne(s, 1, pdf, result))
-        result.pages = int(s.ppRelatorio.pages().size());
-    if (const QString xlsx = xlsxFor(m_options, company); !xlsx.isEmpty()) exportOne(s, 0, xlsx, result);
+    // One run, so both files hold the same figures. The PDF is the book:
+    // its pages are the ones numbered and stored.
+    std::vector<std::pair<int, QString>> targets;
+    if (const QString pdf = pdfFor(m_options, company); !pdf.isEmpty()) targets.emplace_back(1, pdf);
+    if (const QString xlsx = xlsxFor(m_options, company); !xlsx.isEmpty()) targets.emplace_back(0, xlsx);
+    const std::vector<bool> written = exportAll(s, targets, result);
+    if (!written.empty() && written[0] && targets[0].first == 1) result.pages = int(s.ppRelatorio.pages().size());
     if (s.Q_Relatorio.active()) result.accounts = s.Q_Relatorio.recordCount();
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TF_RelBalancete;
 
@@ -23,15 +25,20 @@ struct Result {
     QStringList failures;  // the messages the screen showed, or what went wrong
 };
 
+// One file of a run: the export dialog's format (0 workbook, 1 PDF) and the
+// path typed, which the dialog completes with ".pdf" for a PDF.
+struct Output {
+    int format = 0;
+    QString path;
+    QStringList messages;  // what the screen said while writing it
+};
+
 // Answers the modal windows the screen opens while a report is exported.
 class Answerer : public QObject {
 public:
-    // The next export dialog writes `format` (0 workbook, 1 PDF) to `path`,
-    // which the dialog completes with ".pdf" for a PDF.
-    void exportTo(int format, const QString& path) {
-        m_format = format;
-        m_path = path;
-    }
+    // The next export dialog writes these, one after the other, from the
+    // report it was opened with; then it is closed.
+    void exportTo(std::vector<Output>* outputs) { m_outputs = outputs; }
     // The texts of the message boxes shown since the last call.
     QStringList takeMessages();
 
@@ -40,8 +47,7 @@ protected:
 
 private:
     void answer(QWidget* window);
-    int m_format = 0;
-    QString m_path;
+    std::vector<Output>* m_outputs = nullptr;
     QStringList m_messages;
 };
 
@@ -57,8 +63,10 @@ public:
 
 private:
     std::unique_ptr<TF_RelBalancete> openScreen(int company);
-    // Presses export for one output; true when the file was written.
-    bool exportOne(TF_RelBalancete& screen, int format, const QString& target, Result& result);
+    // Presses export once and writes each of `targets` (format, file) from
+    // that one run; the files written are in place (true), the others named
+    // in the result's failures.
+    std::vector<bool> exportAll(TF_RelBalancete& screen, const std::vector<std::pair<int, QString>>& targets, Result& result);
 
     const Options& m_options;
     Answerer m_answerer;
