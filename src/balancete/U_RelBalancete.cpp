@@ -199,6 +199,13 @@ const QStringList kLiberacao = {
     "SELECT/*PRG # 4417*/ trim(korva_fis.pkg_contabilizacao.verifica_liberacao(:codigo_empresa, :data_inicial)) datas FROM dual",
 };
 
+// An account sums itself and the accounts whose classification continues
+// its own after a separator ("1.1" sums "1.1.01", not "1.10"): F begins with
+// C and the character after C in F (a separator added at F's end for C
+// itself) is the separator. The test is written as a flag that is not zero,
+// which the server's planner takes as letting nearly every pair through, as
+// the prefix alone does; written as an equality it is taken as a filter that
+// leaves almost none, and the plan it then picks runs ten times slower.
 const QStringList kRelatorio = {
     "SELECT /*PRG # 4417*/",
     "       P.*",
@@ -295,7 +302,7 @@ const QStringList kRelatorio = {
     "       AND    KORVA_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) <= TO_NUMBER(DECODE(:P_NIVEL, NULL, KORVA_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO), :P_NIVEL))",
     "       AND    F.CODIGO_EMPRESA                                     = C.CODIGO_EMPRESA",
     "       AND    F.CLASSIFICACAO                                   LIKE C.CLASSIFICACAO||'%'",
-    "       AND    SUBSTR(F.CLASSIFICACAO||'.', LENGTH(C.CLASSIFICACAO) + 1, 1) = '.'",
+    "       AND    DECODE(SUBSTR(F.CLASSIFICACAO||'.', LENGTH(C.CLASSIFICACAO) + 1, 1), '.', 1, 0) <> 0",
     "       AND    S.CODIGO_CONTA_CONTABIL(+)                           = F.CODIGO_CONTA_CONTABIL",
     "       AND    F.CLASSIFICACAO                                       like :CLASSIFICACAO || '%'",
     "       GROUP BY C.CLASSIFICACAO,",

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <ui/format.h>
 #include <xlsx_reader.h>
 
 using namespace balancete_test;
@@ -122,6 +123,7 @@ TEST_F(Batch, EachOptionReachesTheReport) {
         {{"--filter=1.1"}, 3, "DISPONIBILIDADES", "RECEITAS"},
         {{"--branches=2"}, 3, "2-Distribuidora Araucária de Alimentos Ltda. - Caxias do Sul", ""},
         {{"--opening=SALDOS INICIAIS EM 01/01"}, 3, "SALDOS INICIAIS EM 01/01", "Referência"},
+        {{"--debits-credits"}, 3, "Saldo Anterior Débito Crédito Saldo Atual", "Saldo Anterior Movimento"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -178,15 +180,71 @@ TEST_F(Batch, SeveralCompaniesGetAFileEachInTheFolders) {
     EXPECT_EQ(QDir(all).entryList(QDir::Files).size(), 3);
 }
 
+// The PDF is the book: its pages continue the book and are stored; the
+// workbook written with it uses none.
 TEST_F(Batch, TheBookContinuesFromOneRunToTheNext) {
-    const QString first = scratchFile("first.pdf"), second = scratchFile("second.pdf");
-    ASSERT_EQ(batch({"--company=1", "--month=" + month(3), "--book", "--pdf", first}).status, 0);
+    const QString first = scratchFile("first.pdf"), second = scratchFile("second.pdf"), xlsx = scratchFile("book.xlsx");
+    ASSERT_EQ(batch({"--company=1", "--month=" + month(3), "--book", "--pdf", first, "--xlsx", xlsx}).status, 0);
     const pdfread::Document a = pdfread::read(first);
+    EXPECT_TRUE(a.pageText(1).contains("Página: 58")) << a.pageText(1).toStdString();
     EXPECT_EQ(lastPageOfBook(1, year), 57 + a.pageCount);
+    EXPECT_GT(xlsxread::read(xlsx).sheets.at(0).rowCount(), 50);
     ASSERT_EQ(batch({"--company=1", "--month=" + month(4), "--book", "--pdf", second}).status, 0);
     const pdfread::Document b = pdfread::read(second);
     EXPECT_TRUE(b.pageText(1).contains("Página: " + QString::number(58 + a.pageCount))) << b.pageText(1).toStdString();
     EXPECT_EQ(lastPageOfBook(1, year), 57 + a.pageCount + b.pageCount);
+
+    const Outcome help = runProgram("balancete-batch", {"--help"});
+    EXPECT_TRUE(help.err.contains("The PDF is the accounting book")) << help.err.toStdString();
+    const Outcome workbookOnly = batch({"--company=1", "--month=" + month(5), "--book", "--xlsx", xlsx});
+    EXPECT_EQ(workbookOnly.status, 2);
+    EXPECT_TRUE(workbookOnly.err.contains("--book numbers the pages of the PDF: give --pdf")) << workbookOnly.err.toStdString();
+    EXPECT_EQ(lastPageOfBook(1, year), 57 + a.pageCount + b.pageCount);
+}
+
+// Both files of a run come from one reading of the data: while another
+// workstation posts to the month without a pause, the PDF and the workbook
+// still show the same amounts.
+TEST_F(Batch, ThePdfAndTheWorkbookOfARunShowTheSameFigures) {
+    const QString pdf = scratchFile("same.pdf"), xlsx = scratchFile("same.xlsx");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    run.setProcessEnvironment(env);
+    run.start(QString::fromStdString(fixtures::buildDir()) + "/bin/balancete-batch",
+              {"--db=" + QString::fromStdString(host->databasePath), "--password=demo", "--company=1",
+               "--month=" + month(3), "--pdf", pdf, "--xlsx", xlsx});
+    ASSERT_TRUE(run.waitForStarted());
+    int posts = 0;
+    while (!run.waitForFinished(0)) {
+        host->execute("update korva_fis.saldo_conta set total_debito = total_debito + 0.01"
+                      " where codigo_conta_contabil = 100000 + (select conta from korva_fis.conta_contabil"
+                      "   where codigo_empresa = 1 and classificacao = '1.1.01.001.0001')"
+                      " and data = to_date('01/03/" + std::to_string(year) + "', 'dd/mm/yyyy') and id_filial is null");
+        ++posts;
+    }
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    ASSERT_GT(posts, 1);
+
+    const xlsxread::Sheet sheet = xlsxread::read(xlsx).sheets.at(0);
+    const pdfread::Document document = pdfread::read(pdf);
+    int compared = 0;
+    for (int row = 1; row < sheet.rowCount(); ++row) {
+        const QString account = sheet.at(row, 0)->value;
+        if (account != "1" && account != "1.1.01.001.0001") continue;
+        // The current balance, as the page prints it: no sign, the side beside it.
+        const QString current = ui::formatFloat(std::abs(sheet.at(row, 7)->number), ",0.00");
+        bool printed = false;
+        for (const pdfread::Word& w : document.words)
+            if (w.text == account && std::abs(w.box.left() - kMargin - 8.731) < 0.2)
+                for (const pdfread::Word& amount : document.words)
+                    printed = printed || (amount.page == w.page && std::abs(amount.box.top() - w.box.top()) < 0.2 &&
+                                          amount.text == current);
+        EXPECT_TRUE(printed) << account.toStdString() << ": " << current.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 2);
 }
 
 TEST_F(Batch, BadInputIsRefusedBeforeAnythingRuns) {

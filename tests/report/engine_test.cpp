@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -157,29 +159,58 @@ TEST(ReportEngine, DeviceFailuresAreClearErrors) {
     }
 }
 
+// The print dialog opens over the window that asked (one of its own would
+// be the application's last window when it closes); the output's hooks come
+// after it is accepted, around the pages made for the printer.
 TEST(ReportEngine, CancelledPrintDialogProducesNothing) {
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     OnePage p;
+    QStringList steps;
     int generated = 0;
-    p.report.beforePrint = [&] { ++generated; };
+    p.report.beforePrint = [&] {
+        ++generated;
+        steps << "pages";
+    };
+    p.report.beforeOutput = [&] {
+        steps << "held";
+        return false;
+    };
+    p.report.afterOutput = [&](bool written) { steps << (written ? "written" : "failed"); };
     const QString path = scratchFile("cancelled.pdf");
     p.report.printer().setOutputFileName(path);
     p.report.setDeviceType(kPrinterDevice);
     p.report.setShowPrintDialog(true);
-    bool seen = false;
     fixtures::onNextModal([&](QWidget* w) {
-        seen = true;
+        steps << "dialog";
+        EXPECT_EQ(w->parentWidget(), &window);
         static_cast<QDialog*>(w)->reject();
     });
     EXPECT_FALSE(p.report.print());
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(steps, QStringList({"dialog"}));
     EXPECT_EQ(generated, 0);
     EXPECT_FALSE(QFile::exists(path));
 
     // Accepted, the same dialog prints to the chosen file.
-    fixtures::onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    steps.clear();
+    fixtures::onNextModal([&](QWidget* w) {
+        steps << "dialog";
+        static_cast<QDialog*>(w)->accept();
+    });
     EXPECT_TRUE(p.report.print());
+    EXPECT_EQ(steps, QStringList({"dialog", "held", "pages", "written"}));
     EXPECT_EQ(generated, 1);
+    EXPECT_EQ(p.report.lastOutputPage(), 1);
     EXPECT_EQ(pdfread::read(path).pageCount, 1);
+
+    // Pages that cannot be sent: the hook hears of it.
+    steps.clear();
+    p.report.setShowPrintDialog(false);
+    p.report.printer().setOutputFileName(scratchFile("no/such/folder/x.pdf"));
+    EXPECT_ANY_THROW(p.report.print());
+    EXPECT_EQ(steps, QStringList({"held", "pages", "failed"}));
 }
 
 // A text wider than its box is cut at the box's sides, so it never runs
