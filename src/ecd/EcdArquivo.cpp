@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <ui/application.h>
@@ -278,14 +279,17 @@ void verificarRegistros(const Montagem& m, Montador& f) {
         std::set<const Conta*> vistas;
         qint64 debitos = 0, creditos = 0, anteriorD = 0, anteriorC = 0, finalD = 0, finalC = 0;
         for (const Linha155& l : linhas) {
+            // The amounts as the record holds them: debits and credits carry
+            // no sign, so a negative monthly total breaks the record.
             const Saldo& s = l.saldo;
+            const qint64 debito = std::abs(s.debito), credito = std::abs(s.credito);
             if (!vistas.insert(l.conta).second) f.falha("Duplicada", mes, l.conta->classificacao);
             if (!analiticas.count(l.conta)) f.falha("NaoAnalitica", mes, l.conta->classificacao);
-            if (s.atual() != s.anterior + s.debito - s.credito)
+            if (s.atual() != s.anterior + debito - credito)
                 f.falha("SaldoFinal", mes, l.conta->classificacao, saldoTexto(s.atual()), saldoTexto(s.anterior),
-                        valorTexto(s.debito), valorTexto(s.credito));
-            debitos += s.debito;
-            creditos += s.credito;
+                        valorTexto(debito), valorTexto(credito));
+            debitos += debito;
+            creditos += credito;
             (s.anterior > 0 ? anteriorD : anteriorC) += s.anterior;
             (s.atual() > 0 ? finalD : finalC) += s.atual();
         }

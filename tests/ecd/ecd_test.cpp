@@ -305,6 +305,9 @@ TEST_F(Ecd, TheFileReadsBackByTheLayoutsFramingRules) {
 
 namespace {
 
+// Account ids are the chart's company x 100000 + the reduced number: 800005
+// is company 08's 1.1.01.001.0001 (Caixa Geral), 800054 its 2.1.01.001.0001
+// (Fornecedores de Mercadorias).
 struct Broken {
     const char* what;
     int company;
@@ -333,7 +336,7 @@ TEST_P(BrokenBooks, GiveTheirMessageAndNoFile) {
         else
             host->execute(withYear(sql, y));
     }
-    const QString path = scratchFile("broken.txt");
+    const QString path = scratchFile(QString("broken-%1.txt").arg(b.what));
     const ecd::Resultado r = ecd::gerar(b.company, {QDate(y, 1, 1), 12}, path, false, b.language);
     const QString expected = QString::fromStdString(withYear(b.message, y));
     EXPECT_TRUE(std::any_of(r.falhas.begin(), r.falhas.end(), [&](const QString& f) { return f.contains(expected); }))
@@ -386,6 +389,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "DECODE(CLASSIFICACAO, '1.1.01', 100, 0), DECODE(CLASSIFICACAO, '2.1.01', 100, 0) "
                 "FROM KORVA_FIS.CONTA_CONTABIL WHERE CODIGO_EMPRESA = 10 AND CLASSIFICACAO IN ('1.1.01', '2.1.01')"},
                true, 1, "Empresa 10: o plano de contas do arquivo tem 3 níveis; o validador exige ao menos 4."},
+        // Debits and credits carry no sign in the records: a negative debit
+        // and a negative credit (on company 08's fund and telex).
+        Broken{"negative monthly totals",
+               8,
+               {"INSERT INTO KORVA_FIS.SALDO_CONTA (CODIGO_CONTA_CONTABIL, DATA, TOTAL_DEBITO, TOTAL_CREDITO) "
+                "SELECT CODIGO_CONTA_CONTABIL, TO_DATE('01/06/{Y}', 'dd/mm/yyyy'), -5, 0 FROM KORVA_FIS.CONTA_CONTABIL "
+                "WHERE CODIGO_EMPRESA = 8 AND CLASSIFICACAO = '1.1.01.003.0002'",
+                "INSERT INTO KORVA_FIS.SALDO_CONTA (CODIGO_CONTA_CONTABIL, DATA, TOTAL_DEBITO, TOTAL_CREDITO) "
+                "SELECT CODIGO_CONTA_CONTABIL, TO_DATE('01/06/{Y}', 'dd/mm/yyyy'), 0, -5 FROM KORVA_FIS.CONTA_CONTABIL "
+                "WHERE CODIGO_EMPRESA = 8 AND CLASSIFICACAO = '4.2.02.001.0009'"},
+               false, 1,
+               "Empresa 08, 06/{Y}, conta 4.2.02.001.0009: saldo final 5,00 D difere de saldo anterior 0,00 + débitos "
+               "0,00 - créditos 5,00."},
         Broken{"an account without a nature",
                8,
                {"DELETE FROM KORVA_FIS.NATUREZA_CONTA WHERE CODIGO_EMPRESA = 8 AND CLASSIFICACAO = '4'"},
