@@ -30,6 +30,9 @@ struct Resultado {
     int linhas = 0;   // of block I (I990)
 };
 
+// A text of the records' messages ("Gravado", "Falhou"...) in `idioma`.
+QString texto(const char* chave, int idioma);
+
 // Reads, checks and writes the records of `empresa` for `periodo` into
 // `caminho`; with failures nothing is written unless `forcar`. The file
 // is written beside its target and renamed over it once complete. Errors
