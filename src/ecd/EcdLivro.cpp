@@ -15,16 +15,22 @@ namespace {
 // run keeps key 1 for the branches its screen shows.
 constexpr int kChaveFiliais = 2;
 
-// The company's own branches (ids), 0 standing for the head office: a head
-// company's head office and every branch registered under it that is not
-// an affiliated company (those keep books of their own); an affiliated
-// company's own registrations.
-const QStringList kFiliais = {
-    "SELECT /*PRG # 4417*/ ID_FILIAL",
-    "  FROM KORVA_FIS.FILIAL",
-    " WHERE CODIGO_EMPRESA = :MATRIZ",
-    "   AND ((:EMPRESA = :MATRIZ AND COLIGADA = 0) OR CODIGO_EMPRESA_FILIAL = :EMPRESA)",
-};
+// The company's own branches under key `chave` of the keyed IN-list, 0
+// standing for the head office: a head company's head office and every
+// branch registered under it that is not an affiliated company (those keep
+// books of their own); an affiliated company's own registrations.
+QStringList filiais(int chave) {
+    const QString k = QString::number(chave);
+    return {
+        "INSERT /*PRG # 4417*/ INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO)",
+        "SELECT " + k + ", ID_FILIAL",
+        "  FROM KORVA_FIS.FILIAL",
+        " WHERE CODIGO_EMPRESA = :MATRIZ",
+        "   AND ((:EMPRESA = :MATRIZ AND COLIGADA = 0) OR CODIGO_EMPRESA_FILIAL = :EMPRESA)",
+        "UNION ALL",
+        "SELECT " + k + ", 0 FROM DUAL WHERE :EMPRESA = :MATRIZ",
+    };
+}
 
 const QStringList kPlano = {
     "SELECT /*PRG # 4417*/ CODIGO_CONTA_CONTABIL,",
@@ -60,8 +66,10 @@ QStringList saldosAnteriores(int chave) {
 // The period's monthly totals, in cents, by account and date. Head-office
 // totals (no branch id) of accounts of another company's chart are that
 // company's; any other total at the branches is the company's own, in its
-// chart or not.
+// chart or not. (Branch ids and the head office are tested apart, so that
+// the server looks each branch id up in a hash rather than in a list.)
 QStringList totaisDoPeriodo(int chave) {
+    const QString lista = QString("(SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = %1)").arg(chave);
     return {
         "SELECT /*PRG # 4417*/ S.CODIGO_CONTA_CONTABIL,",
         "       S.DATA,",
@@ -70,12 +78,14 @@ QStringList totaisDoPeriodo(int chave) {
         "  FROM KORVA_FIS.SALDO_CONTA S",
         " WHERE S.DATA >= :P_DATA_INICIAL",
         "   AND S.DATA < :P_DATA_SEGUINTE",
-        "   AND NVL(S.ID_FILIAL, 0) IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = " + QString::number(chave) + ")",
-        "   AND (S.ID_FILIAL IS NOT NULL",
-        "        OR NOT EXISTS (SELECT 1 FROM KORVA_FIS.CONTA_CONTABIL O",
-        "                        WHERE O.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL",
-        "                          AND O.CODIGO_EMPRESA <> :P_CODIGO_EMPRESA_MATRIZ))",
-        " GROUP BY S.CODIGO_CONTA_CONTABIL, S.DATA",
+        "   AND (S.ID_FILIAL IN " + lista,
+        "        OR (S.ID_FILIAL IS NULL",
+        "            AND 0 IN " + lista,
+        "            AND NOT EXISTS (SELECT 1 FROM KORVA_FIS.CONTA_CONTABIL O",
+        "                             WHERE O.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL",
+        "                               AND O.CODIGO_EMPRESA <> :P_CODIGO_EMPRESA_MATRIZ)))",
+        // In the order of the index on the date: no sort before the sums.
+        " GROUP BY S.DATA, S.CODIGO_CONTA_CONTABIL",
     };
 }
 
@@ -177,14 +187,12 @@ Livro lerLivro(int empresa, const Periodo& periodo) {
     livro.periodo = periodo;
 
     LimpaClausulaIn(kChaveFiliais);
-    if (livro.matriz == empresa) InsereClausulaIn(kChaveFiliais, QVariant(0.0));
     {
         data::Query q;
-        q.setSql(kFiliais);
+        q.setSql(filiais(kChaveFiliais));
         q.paramByName("MATRIZ").setAsFloat(livro.matriz);
         q.paramByName("EMPRESA").setAsFloat(empresa);
-        q.open();
-        for (; !q.eof(); q.next()) InsereClausulaIn(kChaveFiliais, QVariant(q.fieldByName("ID_FILIAL").asFloat()));
+        q.execSql();
     }
     {
         data::Query q;
