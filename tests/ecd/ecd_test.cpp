@@ -480,8 +480,8 @@ TEST_F(Ecd, TheExportDialogWritesTheScreensCompanyAndYear) {
     screen->DBLookupComboBox1CloseUp(screen->DBLookupComboBox1);
     setPeriod(5, year - 1);
     const QString path = scratchFile("dialog-ecd");
-    auto exportTo = [&](const QString& target) {
-        exporttest::Boxes boxes({"OK"});
+    auto exportTo = [&](const QString& target, const QStringList& answers = {"OK"}) {
+        exporttest::Boxes boxes(answers);
         fixtures::onNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<TF_RelatorioExportar*>(w);
             ASSERT_TRUE(dialog);
@@ -500,6 +500,12 @@ TEST_F(Ecd, TheExportDialogWritesTheScreensCompanyAndYear) {
     EXPECT_TRUE(seen[0].text.contains("Saldos periódicos do ECD de " + QString::number(year - 1) + " gravados em \"" +
                                       path + ".txt\": 12 meses")) << seen[0].text.toStdString();
     EXPECT_EQ(readBytes(path + ".txt"), ecd::registros(ecd::lerLivro(8, {QDate(year - 1, 1, 1), 12})));
+    // The same path again: asked first, and left alone on No.
+    const QDateTime written = QFileInfo(path + ".txt").lastModified();
+    seen = exportTo(path + ".txt", {"No"});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].text.startsWith("O Arquivo informado já existe.")) << seen[0].text.toStdString();
+    EXPECT_EQ(QFileInfo(path + ".txt").lastModified(), written);
 
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(3);
     host->execute("DELETE FROM KORVA_FIS.NATUREZA_CONTA WHERE CODIGO_EMPRESA = 8");
