@@ -59,9 +59,9 @@ const struct {
       "Company %1, %2, account %3: is synthetic (accounts lie below it) and has a previous balance of %4, debits "
       "of %5 and credits of %6; in the ECD only analytic accounts carry balances."}},
     {"Fracionado",
-     {"Empresa %1, %2, conta %3: valor com mais de duas casas decimais (%4 centavos).",
-      "Empresa %1, %2, cuenta %3: valor con más de dos decimales (%4 centavos).",
-      "Company %1, %2, account %3: an amount with more than two decimals (%4 cents)."}},
+     {"Empresa %1, %2, conta %3: o valor %4 tem mais de duas casas decimais.",
+      "Empresa %1, %2, cuenta %3: el valor %4 tiene más de dos decimales.",
+      "Company %1, %2, account %3: the amount %4 has more than two decimals."}},
     {"NaoAnalitica",
      {"Empresa %1, %2, conta %3: tem saldos, mas não consta do plano de contas do arquivo como analítica.",
       "Empresa %1, %2, cuenta %3: tiene saldos, pero no consta en el plan de cuentas del archivo como analítica.",
@@ -195,7 +195,7 @@ public:
             });
         }
         for (const ValorFracionado& f : m_livro.fracionados)
-            falha("Fracionado", f.mes, nomeConta(f.conta), QString::number(f.centavos, 'f', 4));
+            falha("Fracionado", f.mes, nomeConta(f.conta), QString::number(f.centavos / 100, 'f', 6).replace('.', ','));
 
         // The chart: the accounts with balances and every account above them.
         std::set<const Conta*> noPlano;
