@@ -10,7 +10,6 @@
 #include "session/U_Datamodule_Library.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QTest>
 #include <cstdlib>
 #include <data/query.h>
@@ -18,41 +17,17 @@
 #include <gtest/gtest.h>
 #include <modal.h>
 #include <pdf_reader.h>
+#include <programs.h>
 #include <ui/application.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace balancete_test {
 
-struct Outcome {
-    int status = -1;
-    QString err;  // standard error, then standard output
-    QString out;
-};
-
-// Runs a program of the build without a display (no DISPLAY, no platform
-// chosen), as on a server, or another workstation.
-inline Outcome runProgram(const QString& name, const QStringList& arguments) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(fixtures::buildDir()) + "/bin/" + name, arguments);
-    if (!p.waitForFinished(300000)) return {};
-    Outcome o;
-    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    const QByteArray out = p.readAllStandardOutput();
-    o.err = QString::fromUtf8(p.readAllStandardError() + out);
-    o.out = QString::fromUtf8(out);
-    return o;
-}
-
 // The first column of the last row a query gives in suite-sql, a program of
 // its own on its own connection: what another workstation reads.
 inline QString readElsewhere(const std::string& database, const QString& sql) {
-    const Outcome o = runProgram("suite-sql", {"--db", QString::fromStdString(fixtures::ownerTarget(database)), "-e", sql});
+    const fixtures::Outcome o = fixtures::runProgram("suite-sql", {"--db", QString::fromStdString(fixtures::ownerTarget(database)), "-e", sql});
     if (o.status != 0) return "suite-sql: " + o.err;
     const QStringList lines = o.out.trimmed().split('\n');
     return lines.size() < 2 ? QString() : lines.last().section('\t', 0, 0);

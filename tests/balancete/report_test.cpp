@@ -463,7 +463,7 @@ TEST_F(TrialBalanceReport, PrintsThroughThePrintDialogAreTheBookForEveryWorkstat
     for (int month : {3, 4, 5}) printMonth(month);
 
     const QString batchPdf = folder + "/livro-lote.pdf";
-    const Outcome batch = runProgram(
+    const fixtures::Outcome batch = fixtures::runProgram(
         "balancete-batch", {"--db", QString::fromStdString(database), "--user", QString::fromStdString(fixtures::demoUser()),
                             "--password", QString::fromStdString(fixtures::demoPassword()), "--company", "1", "--month",
                             QString("06/%1").arg(year), "--book", "--pdf", batchPdf});

@@ -5,13 +5,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <programs.h>
 #include <ui/format.h>
 #include <xlsx_reader.h>
 
 using namespace balancete_test;
+using fixtures::Outcome;
+using fixtures::runProgram;
 
 namespace {
 
