@@ -1093,9 +1093,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
 // the book is held, and read again, before its pages are made.
 bool TF_RelBalancete::ppRelatorioBeforeOutput() {
     if (!m_livro.grava) return false;
-    m_reserva = std::make_unique<ReservaLivro>(Q_Impressao.database().connection(), m_livro.empresa, m_livro.data);
+    // Released on the way out if the book cannot be read.
+    auto reserva = std::make_unique<ReservaLivro>(Q_Impressao.database().connection(), m_livro.empresa, m_livro.data);
     readBookConfiguration(m_livro.empresa, m_livro.data);
     const double base = Q_Impressao.fieldByName("ULTIMA_PAGINA").asFloat();
+    m_reserva = std::move(reserva);
     // Pages made for the preview with another base are made again.
     const bool outraBase = base != PaginaBase;
     PaginaBase = base;

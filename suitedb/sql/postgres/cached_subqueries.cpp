@@ -199,12 +199,8 @@ std::string Writer::cacheTable(const Cache& c) {
     m_keysOf = saved;
     std::string distinct = "SELECT DISTINCT " + keys + " FROM " + fromSql + " WHERE " +
                            (where.empty() ? "true" : where) + notNull;
-    // Materialized: computed once, also where the server rescans the table
-    // for each row of a nested loop (when it expects few rows), which would
-    // run every subquery again for each of them.
-    const std::string once = quoteIdent(c.name + "_once");
-    return "(WITH " + once + " AS MATERIALIZED (SELECT " + values + " FROM (" + distinct + ") AS " + alias(c.source) +
-           ") SELECT * FROM " + once + ") AS " + quoteIdent(c.name);
+    return "(SELECT " + values + " FROM (" + distinct + ") AS " + alias(c.source) + " OFFSET 0) AS " +
+           quoteIdent(c.name);
 }
 
 }  // namespace suitedb::sql::postgres
