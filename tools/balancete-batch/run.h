@@ -20,7 +20,7 @@ struct Result {
     int pages = 0;
     int accounts = 0;
     double seconds = 0;
-    QStringList failures;  // the messages the screen showed, or what went wrong
+    QStringList failures;  // what went wrong, the screen's own messages quoted
 };
 
 // Answers the modal windows the screen opens while a report is exported.
@@ -34,6 +34,8 @@ public:
     }
     // The texts of the message boxes shown since the last call.
     QStringList takeMessages();
+    // Other windows shown (and closed) since the last call, named.
+    QStringList takeUnexpected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +45,7 @@ private:
     int m_format = 0;
     QString m_path;
     QStringList m_messages;
+    QStringList m_unexpected;
 };
 
 class Runner {
