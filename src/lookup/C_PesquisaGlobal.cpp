@@ -97,6 +97,8 @@ void TF_PesquisaGlobal::FormShow(QObject*) {
     }
     Query.close();
     Query.open();
+    for (int i = 0; i < Query.fieldCount(); ++i)
+        DBGrid1->setFieldTitle(Query.field(i).fieldName(), columnTitle(Query.field(i).fieldName()));
 }
 
 void TF_PesquisaGlobal::setWordSearchParam() {

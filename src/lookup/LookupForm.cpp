@@ -91,8 +91,17 @@ void LookupForm::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     // The dialogs belong to the hidden application window: Qt would centre
     // them on it, at the screen's corner.
+    const auto candidate = [this](QWidget* w) {
+        return w && w != this && w->isVisible() && w->isWindow() && !(w->windowType() & Qt::Popup & ~Qt::Window);
+    };
     QWidget* opener = QApplication::activeWindow();
-    if (opener == this || (opener && !opener->isVisible())) opener = nullptr;
+    if (!candidate(opener)) opener = QApplication::activeModalWidget();
+    // No window active (the last one closed a message): the newest shown.
+    if (!candidate(opener)) {
+        opener = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (candidate(w) && w->windowType() != Qt::ToolTip) opener = w;
+    }
     const QRect over = opener ? opener->frameGeometry()
                        : screen()     ? screen()->availableGeometry()
                                       : QRect();

@@ -69,7 +69,10 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     ui::on(b_arquivo, &QAbstractButton::clicked, [this] { b_arquivoClick(b_arquivo); });
     ui::on(cxComboFormaExportar, &QComboBox::currentIndexChanged, [this] { formatChanged(); });
     buildTranslations();
-    if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelatorioExportar);
+    if (DataModule_Library)
+        DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelatorioExportar);
+    else
+        siLang_F_RelatorioExportar.apply(1);
     FormCreate(this);
 }
 

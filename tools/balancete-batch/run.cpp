@@ -139,7 +139,13 @@ QString Runner::resolve(std::vector<int>& companies, QStringList& names) {
             id.paramByName("codigo_filial").setAsString(branch);
             id.paramByName("codigo_empresa").setAsFloat(head);
             id.open();
-            if (id.isEmpty()) return QString("branch %1 is not registered for company %2").arg(branch).arg(company);
+            if (id.isEmpty())
+                return screen->filialRestrita(head, branch)
+                           ? QString("branch %1 of company %2 is not granted to user %3")
+                                 .arg(branch)
+                                 .arg(company)
+                                 .arg(m_options.user)
+                           : QString("branch %1 is not registered for company %2").arg(branch).arg(company);
         }
     }
     return QString();

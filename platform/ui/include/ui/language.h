@@ -69,6 +69,8 @@ public:
     // leaves the dispatcher when it goes.
     void attach(TranslationTable* table);
     void detach(TranslationTable* table);
+    // The tables attached now, in the order of attaching.
+    QList<TranslationTable*> tables() const { return m_tables; }
 
 private:
     int m_active = 1;
