@@ -4,9 +4,6 @@
 #include "balancete_fixture.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 
 using namespace balancete_test;
 
@@ -44,15 +41,6 @@ protected:
         return seen.text;
     }
 };
-
-// A command-line program of the build, run to its end.
-int runTool(const QString& name, const QStringList& arguments, QString* output = nullptr) {
-    QProcess p;
-    p.start(QString::fromStdString(fixtures::buildDir()) + "/bin/" + name, arguments);
-    if (!p.waitForFinished(120000)) return -1;
-    if (output) *output = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 }  // namespace
 
@@ -124,18 +112,7 @@ TEST_F(Keys, BranchMessagesInEachLanguage) {
 // branch whose company is not granted is refused as such, not as unknown.
 TEST_F(Keys, ABranchOfACompanyNotGrantedIsRefusedAsNotGranted) {
     if (!fixtures::onServer()) GTEST_SKIP() << "the file's rights are the module's courtesy, not the database's";
-    const QString passwordFile = scratchFile("semfilial.pw");
-    {
-        QFile f(passwordFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("senha-semfilial\n");
-    }
-    QString said;
-    ASSERT_EQ(runTool("suite-db", {"user", "--server", QString::fromStdString(fixtures::ownerTarget(host->databasePath)),
-                                   "--name", "SEMFILIAL", "--password-file", passwordFile, "--companies", "1"},
-                      &said),
-              0)
-        << said.toStdString();
+    makeServerUser("SEMFILIAL", "senha-semfilial", "1");
     screen.reset();
     DataModule_Library->Database1.close();
     host = std::make_unique<HostSession>(host->databasePath, 1, "SEMFILIAL", "senha-semfilial");

@@ -269,17 +269,7 @@ TEST_F(Batch, BadInputIsRefusedBeforeAnythingRuns) {
 // branch whose company is not granted is named as not granted.
 TEST_F(Batch, ABranchOfACompanyNotGrantedIsNamedSo) {
     if (!fixtures::onServer()) GTEST_SKIP() << "the file's rights are the module's courtesy, not the database's";
-    const QString passwordFile = scratchFile("semfilial.pw");
-    {
-        QFile f(passwordFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("senha-semfilial\n");
-    }
-    const Outcome user = runProgram("suite-db", {"user", "--server", QString::fromStdString(fixtures::ownerTarget(
-                                                                         host->databasePath)),
-                                                 "--name", "SEMFILIAL", "--password-file", passwordFile,
-                                                 "--companies", "1"});
-    ASSERT_EQ(user.status, 0) << user.err.toStdString();
+    makeServerUser("SEMFILIAL", "senha-semfilial", "1");
     const QString pdf = scratchFile("granted.pdf");
     const QStringList login = {"--db=" + QString::fromStdString(host->databasePath), "--user=SEMFILIAL",
                                "--password=senha-semfilial", "--company=1", "--month=" + month(3), "--pdf", pdf};
