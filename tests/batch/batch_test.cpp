@@ -170,6 +170,10 @@ TEST_F(Batch, EachOptionReachesTheReport) {
     const int every = accounts(batch({"--company=8", "--month=" + month(3), "--all-accounts", "--pdf", pdf}));
     EXPECT_GT(moved, 0);
     EXPECT_GT(every, moved);
+    // One page is one page.
+    const Outcome single = batch({"--company=8", "--month=" + month(3), "--level=1", "--pdf", pdf});
+    EXPECT_EQ(pdfread::read(pdf).pageCount, 1);
+    EXPECT_TRUE(single.err.contains(": 1 page, ")) << single.err.toStdString();
 
     // Order and the closing entries show in the workbook's columns.
     const QString xlsx = scratchFile("options.xlsx");
