@@ -11,6 +11,7 @@
 #include <ui/format.h>
 #include <ui/messages.h>
 
+#include "ecd/EcdExportacao.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "session/Settings.h"
 #include "session/U_Datamodule_Library.h"
@@ -423,8 +424,17 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
         siLang_F_RelBalancete.add(key, QString::fromUtf8(t.texts[0]), QString::fromUtf8(t.texts[1]),
                                   QString::fromUtf8(t.texts[2]), show);
     }
+    // The company's ECD balance records of the year of the month shown, a
+    // further file type of the export dialog named in the user's words.
+    FormatoAdicional = ecd::kFormato;
+    siLang_F_RelBalancete.add("FormatoAdicional", ecd::kFormato, "ECD - saldos periódicos (*.txt)",
+                              "ECD - periodic balances (*.txt)", [this](const QString& s) { FormatoAdicional = s; });
     if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
     OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
+    OnExportarAdicional = [this](const QString& caminho) {
+        ecd::exportarAno(int(chosenCompany()), int(NumEdit2->Value()), caminho,
+                         DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1);
+    };
     ppRelatorio.noPrinter = [this] {
         return ui::messageDlg(tr3("SemImpressora"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) ==
                ui::Button::Yes;

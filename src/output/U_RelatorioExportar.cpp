@@ -101,22 +101,23 @@ void TF_RelatorioExportar::buildTranslations() {
           "No path was given to save the file. Please check!");
 }
 
-namespace {
+// The file name's ending that a format writes: the further file type's is
+// in its name filter ("ECD (*.txt)").
+QString TF_RelatorioExportar::suffixOf(int format) const {
+    if (format == 0) return "xlsx";
+    if (format == 1) return "pdf";
+    return FormatoAdicional.section("*.", 1).section(')', 0, 0);
+}
 
-// The file name's ending that a format writes.
-QString suffixOf(int format) { return format == 0 ? "xlsx" : "pdf"; }
-
-}  // namespace
-
-// A path that ends as the other format's file is renamed to this one's: the
-// user who chose "x.xlsx" and then PDF means "x.pdf".
+// A path that ends as the format chosen before is renamed to the new one's:
+// the user who chose "x.xlsx" and then PDF means "x.pdf".
 void TF_RelatorioExportar::formatChanged() {
     const int format = cxComboFormaExportar->currentIndex();
-    SaveDialog1->setDefaultSuffix(suffixOf(format));
-    const QString other = '.' + suffixOf(format == 0 ? 1 : 0);
+    const QString before = suffixOf(m_formato), after = suffixOf(format);
+    m_formato = format;
     const QString path = caminho->text();
-    if (path.endsWith(other, Qt::CaseInsensitive))
-        caminho->setText(path.chopped(other.size()) + '.' + suffixOf(format));
+    if (before.isEmpty() || after.isEmpty() || !path.endsWith('.' + before, Qt::CaseInsensitive)) return;
+    caminho->setText(path.chopped(before.size()) + after);
 }
 
 void TF_RelatorioExportar::FormCreate(QObject* Sender) {
@@ -127,6 +128,7 @@ void TF_RelatorioExportar::FormCreate(QObject* Sender) {
 
 void TF_RelatorioExportar::FormShow(QObject* Sender) {
     TF_Consult_Form5::FormShow(Sender);
+    if (OnExportarAdicional && cxComboFormaExportar->count() == 2) cxComboFormaExportar->addItem(FormatoAdicional);
     cxComboFormaExportar->setCurrentIndex(0);
 }
 
@@ -136,6 +138,16 @@ void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject*) {
+    // The further file type has its own name filter and extension ("*.txt").
+    if (m_filtros.isEmpty()) m_filtros = SaveDialog1->nameFilters();
+    const bool adicional = cxComboFormaExportar->currentIndex() == 2;
+    if (adicional)
+        SaveDialog1->setNameFilter(FormatoAdicional);
+    else
+        SaveDialog1->setNameFilters(m_filtros);
+    // A name typed without an ending gets the chosen format's.
+    const QString extensao = suffixOf(cxComboFormaExportar->currentIndex());
+    SaveDialog1->setDefaultSuffix(extensao.isEmpty() ? QString("xlsx") : extensao);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
     // The file dialog leaves out its default suffix when the typed name is a
     // folder relative to the process's working folder: the suffix is added
@@ -153,6 +165,10 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         ui::silentAbort();
     }
     m_printForm->OnLinhasFinais = OnLinhasFinais;
+    if (cxComboFormaExportar->currentIndex() == 2 && OnExportarAdicional) {
+        OnExportarAdicional(caminho->text());
+        return;
+    }
     if (cxComboFormaExportar->currentIndex() == 0) {
         m_printForm->exportar_excel2(Q_Registro, caminho->text());
         return;

@@ -50,6 +50,9 @@ public:
     int NumeroTotalColunas = 0;
     // Rows the screen adds after the query's rows in a workbook.
     std::function<void(xlsx::Worksheet& sheet, int row)> OnLinhasFinais;
+    // The screen's further file type: item 2 of the format choice.
+    QString FormatoAdicional;
+    std::function<void(const QString& caminho)> OnExportarAdicional;
 
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
@@ -59,9 +62,12 @@ public:
 
 private:
     void buildTranslations();
+    QString suffixOf(int format) const;
     void formatChanged();
 
     QPointer<TF_Print_Form5> m_printForm;
+    int m_formato = 0;  // the format chosen before the current one
+    QStringList m_filtros;  // the file dialog's own
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;
