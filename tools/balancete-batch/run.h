@@ -22,7 +22,7 @@ struct Result {
     int pages = 0;
     int accounts = 0;
     double seconds = 0;
-    QStringList failures;  // the messages the screen showed, or what went wrong
+    QStringList failures;  // what went wrong, the screen's own messages quoted
     // The ECD: its months, and whether its file was written (with --force
     // also when its checks failed).
     int months = 0;
@@ -45,6 +45,8 @@ public:
     void exportTo(std::vector<Output>* outputs) { m_outputs = outputs; }
     // The texts of the message boxes shown since the last call.
     QStringList takeMessages();
+    // Other windows shown (and closed) since the last call, named.
+    QStringList takeUnexpected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +55,7 @@ private:
     void answer(QWidget* window);
     std::vector<Output>* m_outputs = nullptr;
     QStringList m_messages;
+    QStringList m_unexpected;
 };
 
 class Runner {
