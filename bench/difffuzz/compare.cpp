@@ -117,7 +117,8 @@ const Node* topSelectList(const Node& n) {
 // The model's answer for each select item of a one-row query of literals
 // ("?" for an item it does not cover); empty when the case is not one.
 std::vector<std::string> modelAnswers(const Case& c, Model& model) {
-    if (c.statements.size() != 1) return {};
+    // Broken statements are the parser's business, not arithmetic.
+    if (c.statements.size() != 1 || !c.valid) return {};
     const Node& st = c.statements[0];
     // Only SELECT ... FROM DUAL, nothing else.
     if (st.kids.size() != 5 || st.kids[1].sql() != "DUAL") return {};

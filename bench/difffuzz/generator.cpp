@@ -356,7 +356,7 @@ Node Generator::analyticOf(const Function& f, Kind kind, int depth, Scope& s) {
     if (chance(0.5)) {
         Node p = atomOf(anyKind(), inner, found);
         if (found) {
-            partition = node(Kind::Other, {"PARTITION BY ", ""}, {std::move(p)});
+            partition = node(Kind::Other, {"PARTITION BY ", " "}, {std::move(p)});
             partition.optional = true;
         }
     }
@@ -375,7 +375,7 @@ Node Generator::analyticOf(const Function& f, Kind kind, int depth, Scope& s) {
         lead.optional = withKeys;
         bool framed = total && (f.cls == Function::Aggregate || name == "FIRST_VALUE" || name == "LAST_VALUE" || name == "NTH_VALUE") &&
                       chance(0.5);
-        order = node(Kind::Other, {" ORDER BY ", "", ""}, {std::move(lead), std::move(keys)});
+        order = node(Kind::Other, {"ORDER BY ", "", ""}, {std::move(lead), std::move(keys)});
         order.optional = !(needsOrder || framed || name == "FIRST_VALUE" || name == "LAST_VALUE" || name == "NTH_VALUE");
         if (framed)
             frame = leaf(Kind::Other, any(std::vector<std::string>{

@@ -7,6 +7,7 @@
 //   diff-fuzz --file DEMO.db --file-role FILE --server URL --server-role FILE
 //             --model number_model.py [--statements N] [--seeds 1,2 | 1-5]
 //             [--report FILE] [--timeout S] [--minimise N]
+//   diff-fuzz --show [--statements N] [--seeds ...]
 #include "compare.h"
 #include "generator.h"
 #include "model.h"
@@ -34,6 +35,7 @@ struct Options {
     std::vector<std::uint64_t> seeds{1};
     double timeout = 20;
     int minimise = 3;  // cases cut down per class before others are only counted
+    bool show = false;  // print the statements, run nothing
 };
 
 std::string firstLine(const std::string& path) {
@@ -320,9 +322,24 @@ void Fuzzer::print(std::ostream& out, bool markdown) const {
         << c.minimiseRuns << " runs)\n";
     std::vector<const std::pair<const std::string, Class>*> sorted;
     for (const auto& k : m_classes) sorted.push_back(&k);
-    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->second.count > b->second.count; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->second.count > b->second.count; });
+    // Kinds of difference, each with its classes.
+    std::map<std::string, std::pair<long, long>> kinds;
+    for (const auto& [key, k] : m_classes) {
+        kinds[k.kind].first += k.count;
+        kinds[k.kind].second += 1;
+    }
+    std::vector<std::pair<long, std::string>> byKind;
+    for (const auto& [kind, n] : kinds) byKind.push_back({n.first, kind});
+    std::sort(byKind.rbegin(), byKind.rend());
     if (!markdown) {
-        for (auto* k : sorted) out << "  " << k->second.count << "\t" << k->first << "\n";
+        out << "disagreeing by kind (statements, classes):\n";
+        for (const auto& [n, kind] : byKind) out << "  " << n << "\t" << kinds.at(kind).second << "\t" << kind << "\n";
+        const std::size_t shown = 40;
+        out << "largest classes (statements, meant valid):\n";
+        for (std::size_t i = 0; i < sorted.size() && i < shown; ++i)
+            out << "  " << sorted[i]->second.count << "\t" << sorted[i]->second.valid << "\t" << sorted[i]->first << "\n";
+        if (sorted.size() > shown) out << "  (" << sorted.size() - shown << " more classes in the report)\n";
         return;
     }
     std::vector<std::pair<long, std::string>> refused;
@@ -330,10 +347,41 @@ void Fuzzer::print(std::ostream& out, bool markdown) const {
     std::sort(refused.rbegin(), refused.rend());
     out << "\nWhat both refused as not implemented:\n\n";
     for (const auto& [n, text] : refused) out << "- " << n << ": " << text << "\n";
-    out << "\n| statements | of them meant valid | class |\n|---:|---:|---|\n";
-    for (auto* k : sorted) out << "| " << k->second.count << " | " << k->second.valid << " | " << k->first << " |\n";
+    out << "\n## Kinds of difference\n\n| statements | classes | kind |\n|---:|---:|---|\n";
+    for (const auto& [n, kind] : byKind) out << "| " << n << " | " << kinds.at(kind).second << " | " << kind << " |\n";
+    // One line a class: its smallest statement and both answers.
+    auto cell = [](std::string t, std::size_t max) {
+        for (char& ch : t)
+            if (ch == '\n' || ch == '\t') ch = ' ';
+        if (t.size() > max) t = t.substr(0, max) + "...";
+        std::string o;
+        for (char ch : t) o += ch == '|' ? std::string("\\|") : std::string(1, ch);
+        return o;
+    };
+    auto brief = [&](const Answer& a) {
+        std::string t;
+        for (const Outcome& o : a.outcomes) {
+            if (!t.empty()) t += " ; ";
+            if (o.error) t += o.message;
+            else if (!o.query) t += std::to_string(o.affected) + " rows changed";
+            else if (o.rows.empty()) t += "no rows";
+            else {
+                for (std::size_t i = 0; i < o.rows[0].size(); ++i) t += (i ? ", " : "") + o.rows[0][i];
+                if (o.rowCount > 1) t += " (" + std::to_string(o.rowCount) + " rows)";
+            }
+        }
+        return t.empty() ? a.failure : t;
+    };
+    out << "\n## Classes\n\n| statements | meant valid | class | smallest statement | file | server |\n|---:|---:|---|---|---|---|\n";
     for (auto* k : sorted) {
-        out << "\n## " << k->first << "\n\n" << k->second.count << " statements.\n";
+        const Example* e = k->second.examples.empty() ? nullptr : &k->second.examples.front();
+        out << "| " << k->second.count << " | " << k->second.valid << " | " << cell(k->first, 200) << " | "
+            << (e ? "`" + cell(joined(e->minimal), 400) + "`" : "") << " | " << (e ? cell(brief(e->file), 200) : "") << " | "
+            << (e ? cell(brief(e->server), 200) : "") << " |\n";
+    }
+    out << "\n## Cases\n";
+    for (auto* k : sorted) {
+        out << "\n### " << k->first << "\n\n" << k->second.count << " statements.\n";
         for (const Example& e : k->second.examples) {
             out << "\n```sql\n" << joined(e.minimal) << "\n```\n\n";
             out << "- file:\n\n```\n";
@@ -378,12 +426,24 @@ int main(int argc, char** argv) {
         else if (a == "--seeds" || a == "--seed") o.seeds = parseSeeds(value());
         else if (a == "--timeout") o.timeout = std::stod(value());
         else if (a == "--minimise") o.minimise = std::stoi(value());
+        else if (a == "--show") o.show = true;
         else throw std::runtime_error("unknown option " + a);
+    }
+    if (o.show) {
+        for (std::uint64_t seed : o.seeds) {
+            Generator gen(seed);
+            for (long i = 0; i < o.statements; ++i) {
+                Case c = gen.next();
+                std::cout << "-- " << c.family << "\n" << joined(texts(c)) << ";\n";
+            }
+        }
+        return 0;
     }
     if (o.file.empty() || o.server.empty() || o.fileRole.empty() || o.serverRole.empty() || o.model.empty())
         throw std::runtime_error(
             "usage: diff-fuzz --file DEMO.db --file-role FILE --server URL --server-role FILE --model number_model.py "
-            "[--statements N] [--seeds 1,2|1-5] [--report FILE] [--timeout S] [--minimise N]");
+            "[--statements N] [--seeds 1,2|1-5] [--report FILE] [--timeout S] [--minimise N]\n"
+            "       diff-fuzz --show [--statements N] [--seeds ...]   (the statements, not run)");
     signal(SIGPIPE, SIG_IGN);
     coverage();
     Fuzzer f(o);

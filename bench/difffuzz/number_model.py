@@ -60,7 +60,15 @@ def scale(x, places, rounding):
     return x.quantize(Decimal(1).scaleb(-places, EXACT), rounding=rounding, context=EXACT)
 
 
+ARITY = {"null": (0, 0), "nvl": (2, 2), "nullif": (2, 2), "+": (2, 2), "-": (2, 2), "*": (2, 2), "/": (2, 2),
+         "neg": (1, 1), "abs": (1, 1), "sign": (1, 1), "ceil": (1, 1), "floor": (1, 1), "round": (1, 2),
+         "trunc": (1, 2), "mod": (2, 2), "remainder": (2, 2), "greatest": (1, 1000), "least": (1, 1000)}
+
+
 def apply(op, args):
+    low, high = ARITY.get(op, (0, -1))
+    if not low <= len(args) <= high:
+        raise Unsupported("%s of %d arguments" % (op, len(args)))
     if op == "null":
         return None
     if op in ("nvl",):
@@ -151,7 +159,7 @@ def evaluate(toks, at):
             raise Unsupported("literal " + t)
     op = toks[at + 1]
     at += 2
-    if op == "coalesce":
+    if op == "coalesce" and toks[at] != ")":
         # Stops at the first value that is not null: what follows is never
         # evaluated, so it raises nothing.
         found = None
