@@ -103,8 +103,18 @@ Node Generator::valuesTable(const std::string& a, int rows, Scope& scope) {
         Node t = value(Kind::Text);
         Node d = value(Kind::Date);
         Node c = !first && chance(0.15) ? leaf(Kind::Text, "NULL", true) : leaf(Kind::Text, any(chars), true);
-        branches.push_back(node(Kind::Other, {"SELECT ", " N, CAST(", " AS VARCHAR2(200)) T, ", " D, CAST(", " AS CHAR(4)) C, " + std::to_string(r + 1) + " K FROM DUAL"},
-                                {std::move(n), std::move(t), std::move(d), std::move(c)}));
+        auto column = [&](Node value, const std::string& before, const std::string& after) {
+            Node col = node(Kind::Other, {before, after}, {std::move(value)});
+            col.link = a + after;
+            return col;
+        };
+        std::vector<Node> columns;
+        columns.push_back(column(std::move(n), "", " N"));
+        columns.push_back(column(std::move(t), "CAST(", " AS VARCHAR2(200)) T"));
+        columns.push_back(column(std::move(d), "", " D"));
+        columns.push_back(column(std::move(c), "CAST(", " AS CHAR(4)) C"));
+        columns.push_back(column(leaf(Kind::Number, std::to_string(r + 1), true), "", " K"));
+        branches.push_back(node(Kind::Other, {"SELECT ", " FROM DUAL"}, {listOf(std::move(columns), ", ")}));
     }
     scope.atoms.push_back(leaf(Kind::Number, a + ".N"));
     scope.atoms.push_back(leaf(Kind::Text, a + ".T"));
@@ -527,6 +537,11 @@ Case Generator::setOperations() {
         } else if (chance(0.04)) {
             items.back() = literal(items.back().kind == Kind::Date ? Kind::Number : Kind::Date);  // a column of another kind
             valid = false;
+        }
+        // Column i of every branch goes at once.
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i] = node(Kind::Other, {"", ""}, {std::move(items[i])});
+            items[i].link = "column " + std::to_string(i + 1);
         }
         kids.push_back(select(selectList(std::move(items)), std::move(from), std::move(where)));
         if (b + 1 < branches) pieces.push_back(any(std::vector<std::string>{" UNION ", " UNION ALL ", " INTERSECT ", " MINUS "}));

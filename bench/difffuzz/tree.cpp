@@ -160,6 +160,12 @@ void sameKind(const Node& n, Kind kind, std::vector<const Node*>& out, std::size
 
 bool isValue(Kind k) { return k != Kind::Other; }
 
+void dropLinked(Node& n, const std::string& link) {
+    if (n.list)
+        n.kids.erase(std::remove_if(n.kids.begin(), n.kids.end(), [&](const Node& k) { return k.link == link; }), n.kids.end());
+    for (Node& k : n.kids) dropLinked(k, link);
+}
+
 }  // namespace
 
 std::vector<Node> shrinkCandidates(const Node& root) {
@@ -167,8 +173,18 @@ std::vector<Node> shrinkCandidates(const Node& root) {
     Path p;
     paths(root, p, all);
     std::vector<Node> out;
+    std::set<std::string> links;
     for (const Path& path : all) {
         const Node& n = at(root, path);
+        // A column of every branch of a set operation, dropped at once.
+        if (!n.link.empty()) {
+            if (links.insert(n.link).second) {
+                Node c = root;
+                dropLinked(c, n.link);
+                out.push_back(std::move(c));
+            }
+            continue;
+        }
         // Dropped: a list item, or an optional piece of a template.
         if (!path.empty()) {
             Path up(path.begin(), path.end() - 1);

@@ -29,6 +29,7 @@ struct Node {
     std::string op;           // the NUMBER model's operator ("" when not modelled)
     std::string tag;          // what it exercises, e.g. "TO_CHAR(number)"
     std::string simpler;      // a plainer text that may stand for it (a table: DUAL)
+    std::string link;         // list items with the same link are dropped together
 
     std::string sql() const;
     void print(std::string& out) const;
