@@ -216,18 +216,22 @@ private:
         return {all.begin(), all.end()};
     }
 
-    // The tags that name what a statement exercises, without the context
-    // that most statements share (joins, comparisons, nulls...); all of them
-    // when nothing else is left.
-    static std::vector<std::string> primary(const std::vector<std::string>& all) {
+    // Tags of the context most statements share (joins, comparisons, nulls...).
+    static const std::set<std::string>& contextTags() {
         static const std::set<std::string> context = {
             "NULL", "compare number", "compare text", "compare date", "compare mixed", "comma join", "derived table", "WITH",
             "scalar subquery", "scalar subquery of rows", "IN", "NOT IN", "BETWEEN", "IS NULL", "NOT", "CASE", "DECODE", "||",
             "INSERT VALUES", "INSERT SELECT", "UPDATE", "DELETE", "CHAR column", "JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN",
             "LEFT OUTER JOIN", "ANY/ALL list", "ANY/ALL subquery", "IN subquery", "NOT IN subquery", "EXISTS", "HAVING", "GROUP BY"};
+        return context;
+    }
+
+    // The tags that name what a statement exercises, without the context; all
+    // of them when nothing else is left.
+    static std::vector<std::string> primary(const std::vector<std::string>& all) {
         std::vector<std::string> out;
         for (const auto& t : all)
-            if (!context.count(t)) out.push_back(t);
+            if (!contextTags().count(t)) out.push_back(t);
         return out.empty() ? all : out;
     }
 
@@ -235,6 +239,9 @@ private:
         Class* best = nullptr;
         for (auto& [key, k] : m_classes) {
             if (k.kind != kind || int(k.examples.size()) < m_options.minimise) continue;
+            // Only a class that names something of its own: one of context
+            // alone (or nothing) would take every later case of its kind.
+            if (std::none_of(k.tags.begin(), k.tags.end(), [](const std::string& t) { return !contextTags().count(t); })) continue;
             if (!std::includes(caseTags.begin(), caseTags.end(), k.tags.begin(), k.tags.end())) continue;
             if (!best || k.tags.size() > best->tags.size() || (k.tags.size() == best->tags.size() && k.count > best->count)) best = &k;
         }
