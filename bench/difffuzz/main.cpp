@@ -171,11 +171,16 @@ private:
         ++m_counts.disagreeing;
         std::vector<std::string> caseTags = tagsOf(c);
         // A class that has its examples already takes the disagreements whose
-        // statements hold everything its smallest statement held.
+        // statements hold everything its smallest statement held; its 4th,
+        // 8th, 16th... are cut down all the same, so that a second fault
+        // behind the same functions still shows.
         if (Class* k = knownClass(r.diff.kind, caseTags)) {
-            ++k->count;
-            k->valid += c.valid;
-            return;
+            long n = k->count + 1;
+            if (n & (n - 1)) {
+                ++k->count;
+                k->valid += c.valid;
+                return;
+            }
         }
         auto started = Clock::now();
         Example e;
@@ -204,7 +209,7 @@ private:
         ++k.count;
         k.valid += c.valid;
         std::string text = joined(e.minimal);
-        if (int(k.examples.size()) < m_options.minimise && k.seen.insert(text).second) k.examples.push_back(std::move(e));
+        if (int(k.examples.size()) < 2 * m_options.minimise && k.seen.insert(text).second) k.examples.push_back(std::move(e));
         m_counts.minimiseSeconds += std::chrono::duration<double>(Clock::now() - started).count();
         ++m_counts.minimised;
     }
