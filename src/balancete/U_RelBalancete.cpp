@@ -11,6 +11,7 @@
 #include <ui/format.h>
 #include <ui/messages.h>
 
+#include "ecd/EcdExportacao.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "session/Settings.h"
 #include "session/U_Datamodule_Library.h"
@@ -368,6 +369,12 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
                                   });
     if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
     OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
+    // The company's ECD balance records of the year of the month shown.
+    FormatoAdicional = ecd::kFormato;
+    OnExportarAdicional = [this](const QString& caminho) {
+        ecd::exportarAno(int(chosenCompany()), int(NumEdit2->Value()), caminho,
+                         DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1);
+    };
     ppRelatorio.noPrinter = [this] {
         return ui::messageDlg(tr3("SemImpressora"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) ==
                ui::Button::Yes;

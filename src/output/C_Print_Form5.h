@@ -88,6 +88,11 @@ public:
     // query's rows, from row `row` on (totals, for instance); the export
     // dialog carries them from the screen that opened it.
     std::function<void(xlsx::Worksheet& sheet, int row)> OnLinhasFinais;
+    // A further file type of the export dialog, after "Excel" and "PDF" (its
+    // caption, "Name (*.ext)"), and how the screen writes it to a path;
+    // none while OnExportarAdicional is empty.
+    QString FormatoAdicional;
+    std::function<void(const QString& caminho)> OnExportarAdicional;
 
     // True while a guarded view or print handler runs.
     bool botaoClicado() const { return BotaoClicado; }

@@ -183,5 +183,7 @@ void TF_Print_Form5::exportar_relatorio(data::Query* Q_Registro, report::Report*
     F_RelatorioExportar->ppRelatorio = ppRelatorio;
     F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
     F_RelatorioExportar->OnLinhasFinais = OnLinhasFinais;
+    F_RelatorioExportar->FormatoAdicional = FormatoAdicional;
+    F_RelatorioExportar->OnExportarAdicional = OnExportarAdicional;
     F_RelatorioExportar->exec();
 }

@@ -83,6 +83,7 @@ void TF_RelatorioExportar::FormCreate(QObject* Sender) {
 
 void TF_RelatorioExportar::FormShow(QObject* Sender) {
     TF_Consult_Form5::FormShow(Sender);
+    if (OnExportarAdicional && cxComboFormaExportar->count() == 2) cxComboFormaExportar->addItem(FormatoAdicional);
     cxComboFormaExportar->setCurrentIndex(0);
 }
 
@@ -92,6 +93,15 @@ void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject*) {
+    // The further file type has its own name filter and extension ("*.txt").
+    if (m_filtros.isEmpty()) m_filtros = SaveDialog1->nameFilters();
+    const bool adicional = cxComboFormaExportar->currentIndex() == 2;
+    const QString extensao = FormatoAdicional.section("*.", 1).section(')', 0, 0);
+    if (adicional)
+        SaveDialog1->setNameFilter(FormatoAdicional);
+    else
+        SaveDialog1->setNameFilters(m_filtros);
+    SaveDialog1->setDefaultSuffix(adicional && !extensao.isEmpty() ? extensao : QString("xlsx"));
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
     // The file dialog leaves out its default suffix when the typed name is a
     // folder relative to the process's working folder: the suffix is added
@@ -110,7 +120,9 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         ui::silentAbort();
     }
     m_printForm->OnLinhasFinais = OnLinhasFinais;
-    if (cxComboFormaExportar->currentIndex() == 0)
+    if (cxComboFormaExportar->currentIndex() == 2 && OnExportarAdicional)
+        OnExportarAdicional(caminho->text());
+    else if (cxComboFormaExportar->currentIndex() == 0)
         m_printForm->exportar_excel2(Q_Registro, caminho->text());
     else
         m_printForm->exportar_pdf(ppRelatorio, caminho->text() + ".pdf");

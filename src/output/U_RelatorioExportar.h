@@ -45,6 +45,9 @@ public:
     int NumeroTotalColunas = 0;
     // Rows the screen adds after the query's rows in a workbook.
     std::function<void(xlsx::Worksheet& sheet, int row)> OnLinhasFinais;
+    // The screen's further file type: item 2 of the format choice.
+    QString FormatoAdicional;
+    std::function<void(const QString& caminho)> OnExportarAdicional;
 
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
@@ -54,6 +57,7 @@ public:
 
 private:
     QPointer<TF_Print_Form5> m_printForm;
+    QStringList m_filtros;  // the file dialog's own
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;

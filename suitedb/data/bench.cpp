@@ -102,6 +102,7 @@ void writeBenchData(sqlite3* db, const std::string& rolePassword, const BenchOpt
                         SELECT 'DEMO', CODIGO_EMPRESA FROM "KORVA_FIS.EMPRESA")");
 
     std::vector<Leaf> leaves = writeChart(db, 1, o.accounts, r);
+    writeNatures(db, 1, {{"1", "01"}, {"2", "02"}, {"3", "04"}, {"4", "04"}});
     std::vector<std::int64_t> resultAccounts;
     std::int64_t retained = 0;
     for (const Leaf& l : leaves) {

@@ -663,6 +663,9 @@ void writeDemo(const std::string& path, const std::string& rolePassword, const D
     std::map<int, Chart> charts;
     charts.emplace(1, writeChart(db, 1));
     charts.emplace(8, writeChart(db, 8));
+    // Equity sits under the liabilities group of these charts.
+    for (int company : {1, 8})
+        writeNatures(db, company, {{"1", "01"}, {"2", "02"}, {"2.3", "03"}, {"3", "04"}, {"4", "04"}});
     writeAccess(db, rolePassword);
     writeBooks(db, options.currentYear);
     writeClosingReleases(db, options.currentYear);

@@ -22,6 +22,12 @@ std::uint64_t mixSeed(std::uint64_t seed, std::initializer_list<std::int64_t> ke
     return h;
 }
 
+void writeNatures(sqlite3* db, int company, const std::vector<Nature>& natures) {
+    schema::Query q(db, R"(INSERT INTO "KORVA_FIS.NATUREZA_CONTA" (CODIGO_EMPRESA, CLASSIFICACAO, NATUREZA)
+                           VALUES (?1, ?2, ?3))");
+    for (const Nature& n : natures) q.bind(1, company).bind(2, n.classification).bind(3, n.nature).run();
+}
+
 void bindAmount(schema::Query& q, int index, std::int64_t cents) {
     if (cents % 100 == 0)
         q.bind(index, std::int64_t(cents / 100));

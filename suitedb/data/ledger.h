@@ -83,6 +83,13 @@ private:
     std::map<Key, std::int64_t> m_balances;
 };
 
+// The ECD's nature of a company's accounts, by classification prefix.
+struct Nature {
+    const char* classification;
+    const char* nature;  // COD_NAT: "01" to "09"
+};
+void writeNatures(sqlite3* db, int company, const std::vector<Nature>& natures);
+
 void bindAmount(schema::Query& q, int index, std::int64_t cents);
 std::string isoDate(int year, int month, int day);  // 'YYYY-MM-DD 00:00:00'
 

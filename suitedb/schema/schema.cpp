@@ -154,6 +154,20 @@ CREATE TABLE "SUITE.SETTINGS" (
 INSERT INTO "SUITE.SETTINGS" (NAME, VALUE) VALUES ('CLOCK_OFFSET_SECONDS', '0');
 )sql";
 
+const char* const kNatureTable = R"sql(
+-- The ECD's nature of the accounts of a company's chart (COD_NAT: 01 assets,
+-- 02 liabilities, 03 equity, 04 results, 05 memorandum, 09 other), by
+-- classification: an account takes the nature of the longest CLASSIFICACAO
+-- that its own equals or continues after a separator ("2" for "2.1.01",
+-- "2.3" for "2.3.01" beside it).
+CREATE TABLE IF NOT EXISTS main."KORVA_FIS.NATUREZA_CONTA" (
+    CODIGO_EMPRESA  NUMBER(5)    NOT NULL,
+    CLASSIFICACAO   VARCHAR2(30) NOT NULL,
+    NATUREZA        CHAR(2)      NOT NULL CHECK (NATUREZA IN ('01', '02', '03', '04', '05', '09')),
+    PRIMARY KEY (CODIGO_EMPRESA, CLASSIFICACAO)
+);
+)sql";
+
 struct ErrorMapping {
     const char* fragment;
     const char* message;
@@ -248,10 +262,16 @@ CREATE TEMP TRIGGER IF NOT EXISTS suitedb_conta_del AFTER DELETE ON main."KORVA_
     BEGIN SELECT suitedb_data_changed(); UPDATE suitedb_changes SET n = n + 1; END;
 )sql";
 
-// Files made before the chart's range index get it when first opened for
-// writing; it changes no answer, only the plan.
-void addChartRange(sqlite3* db) {
+// Files made before the chart's range index and the accounts' natures get
+// them when first opened for writing: the index changes no answer, only the
+// plan; the natures are empty until the office fills them.
+void addLaterObjects(sqlite3* db) {
     if (sqlite3_db_readonly(db, "main") != 0) return;
+    {
+        schema::Query found(db, R"(SELECT 1 FROM main.sqlite_master
+                                     WHERE type = 'table' AND name = 'KORVA_FIS.NATUREZA_CONTA')");
+        if (!found.step()) sqlite3_exec(db, kNatureTable, nullptr, nullptr, nullptr);
+    }
     {
         schema::Query found(db, R"(SELECT 1 FROM main.sqlite_master
                                      WHERE type = 'index' AND name = 'KORVA_FIS.CONTA_CONTABIL_ARVORE')");
@@ -270,6 +290,7 @@ void rebuildRunningBalances(sqlite3* db) { running::rebuild(db); }
 void createSchema(sqlite3* db) {
     schema::Transaction tx(db);
     schema::exec(db, kPermanentSchema);
+    schema::exec(db, kNatureTable);
     running::create(db);
     schema::Query insert(db, R"(INSERT INTO "KORVA.ERRO_TRADUCAO" (TRECHO, MENSAGEM) VALUES (?1, ?2))");
     for (const auto& m : kErrorMappings) insert.bind(1, m.fragment).bind(2, m.message).run();
@@ -288,7 +309,7 @@ void prepareConnection(sqlite3* db, SessionState& state) {
     // connection that may write it; until then balances are summed.
     // It says so on standard error, once: later openings find it done.
     if (auto told = running::upgrade(db)) std::fprintf(stderr, "%s\n", told->c_str());
-    addChartRange(db);
+    addLaterObjects(db);
 }
 
 }  // namespace suitedb

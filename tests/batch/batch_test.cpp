@@ -5,36 +5,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <programs.h>
 #include <xlsx_reader.h>
 
 using namespace balancete_test;
+using fixtures::Outcome;
+using fixtures::runProgram;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    QString err;
-};
-
-// Runs a program of the build without a display (no DISPLAY, no platform
-// chosen), as on a server.
-Outcome runProgram(const QString& name, const QStringList& arguments) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(fixtures::buildDir()) + "/bin/" + name, arguments);
-    if (!p.waitForFinished(300000)) return {};
-    Outcome o;
-    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.err = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
-    return o;
-}
 
 // The words of a PDF page by page, without the emission time.
 QStringList pagesOf(const pdfread::Document& pdf) {

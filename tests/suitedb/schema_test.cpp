@@ -58,6 +58,8 @@ TEST(Schema, TablesHoldEveryColumnTheStatementsUseWithOracleTypes) {
          {{"CODIGO_EMPRESA", "NUMBER"}, {"DATA_INICIO", "DATE"}, {"DATA_FINAL", "DATE"}, {"NUMERO_LIVRO", "NUMBER"},
           {"ULTIMA_PAGINA", "NUMBER"}, {"CONTADOR_NOME", "VARCHAR2"}, {"CONTADOR_CRC", "VARCHAR2"},
           {"DIRETOR_NOME", "VARCHAR2"}, {"DIRETOR_CPF", "VARCHAR2"}}},
+        {"main", "KORVA_FIS.NATUREZA_CONTA",
+         {{"CODIGO_EMPRESA", "NUMBER"}, {"CLASSIFICACAO", "VARCHAR2"}, {"NATUREZA", "CHAR"}}},
         {"session", "KORVA.KORVA_SESSION", {{"NAME", "VARCHAR2"}, {"C_VALUE", "VARCHAR2"}, {"N_VALUE", "NUMBER"}}},
         {"session", "KORVA.CLAUSULA_IN",
          {{"CHAVE", "NUMBER"}, {"NUMERO", "NUMBER"}, {"DATA", "DATE"}, {"CARACTER", "VARCHAR2"}}},

@@ -1,9 +1,11 @@
 // balancete-batch: trial balances as files, without a display, for one or
 // many companies. The module's own screen runs offscreen, so a batch report
-// is the report the screen would print.
+// is the report the screen would print. With --ecd, the ECD's periodic
+// balance records of a fiscal year instead.
 //
-// Exit status: 0 every report written; 1 some could not be made (each named
-// on standard error); 2 the command line or the login was refused.
+// Exit status: 0 every report written; 1 some could not be made or failed
+// the ECD's checks (each named on standard error); 2 the command line or the
+// login was refused.
 #include "options.h"
 #include "run.h"
 
@@ -91,8 +93,24 @@ int main(int argc, char** argv) {
         const bool bar = ::isatty(STDERR_FILENO);
         for (std::size_t i = 0; i < companies.size(); ++i) {
             if (bar) progressBar(i, companies.size());
-            const batch::Result r = runner.run(companies[i], names[int(i)]);
+            const bool ecd = !o.ecd.isEmpty();
+            const batch::Result r = ecd ? runner.runEcd(companies[i], names[int(i)]) : runner.run(companies[i], names[int(i)]);
             if (bar) std::fprintf(stderr, "\r%*s\r", 60, "");
+            if (ecd) {
+                if (r.failures.isEmpty()) {
+                    say(QString("%1: %2 months, %3 accounts, %4 s")
+                            .arg(r.name)
+                            .arg(r.months)
+                            .arg(r.accounts)
+                            .arg(r.seconds, 0, 'f', 2));
+                    continue;
+                }
+                say(r.name + (r.written ? ": written although it FAILED the ECD's checks:"
+                                        : ": FAILED the ECD's checks, no file written:"));
+                for (const QString& failure : r.failures) std::fprintf(stderr, "  %s\n", qPrintable(failure));
+                status = 1;
+                continue;
+            }
             if (r.failures.isEmpty()) {
                 QStringList made;
                 if (!o.pdf.isEmpty()) made << QString("%1 pages").arg(r.pages);

@@ -58,7 +58,9 @@ Parsed parse(const QStringList& arguments) {
     QCommandLineParser cli;
     cli.setApplicationDescription(
         "Writes trial balances as files, without a display, for one or many companies:\n"
-        "the trial balance screen run offscreen, its controls set from the options.");
+        "the trial balance screen run offscreen, its controls set from the options.\n"
+        "With --ecd, the ECD's periodic balance records of a fiscal year instead.\n"
+        "Exit status: 0 all written; 1 some company failed (named); 2 bad input.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     const QCommandLineOption db("db", "Database file.", "file");
     const QCommandLineOption user("user", "User name (default DEMO).", "name", "DEMO");
@@ -81,8 +83,19 @@ Parsed parse(const QStringList& arguments) {
     const QCommandLineOption language("language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "1|2|3", "1");
     const QCommandLineOption pdf("pdf", "PDF file (a folder with several companies).", "path");
     const QCommandLineOption xlsx("xlsx", "Workbook file (a folder with several companies).", "path");
+    const QCommandLineOption ecd("ecd",
+                                 "Instead of trial balances, the ECD's periodic balance records (block I: I001, I050, "
+                                 "I150, I155, I990), checked by the federal validator's rules first; a file (a folder "
+                                 "with several companies). A company that fails the checks gets no file.",
+                                 "path");
+    const QCommandLineOption year("year", "With --ecd: the fiscal year, January to December.", "YYYY");
+    const QCommandLineOption months("months", "With --ecd: some months of one fiscal year.", "MM/YYYY-MM/YYYY");
+    const QCommandLineOption force("force",
+                                   "With --ecd: write the file of a company that fails the checks all the same "
+                                   "(the exit status is still 1).");
     cli.addOptions({help, db, user, password, company, allCompanies, month, branches, level, filter, alphabetical,
-                    withoutClosing, allAccounts, signatures, totals, book, opening, language, pdf, xlsx});
+                    withoutClosing, allAccounts, signatures, totals, book, opening, language, pdf, xlsx, ecd, year,
+                    months, force});
 
     Parsed out;
     if (!cli.parse(arguments)) {
@@ -120,6 +133,43 @@ Parsed parse(const QStringList& arguments) {
         o.companies = *list;
     }
 
+    o.language = cli.value(language);
+    if (!QStringList{"1", "2", "3"}.contains(o.language)) return refuse("--language must be 1, 2 or 3");
+
+    if (cli.isSet(ecd)) {
+        for (const QCommandLineOption* other : {&month, &branches, &level, &filter, &alphabetical, &withoutClosing,
+                                                &allAccounts, &signatures, &totals, &book, &opening, &pdf, &xlsx})
+            if (cli.isSet(*other))
+                return refuse(QString("--%1 does not apply to --ecd").arg(other->names().constFirst()));
+        if (cli.isSet(year) == cli.isSet(months)) return refuse("give either --year or --months with --ecd");
+        if (cli.isSet(year)) {
+            bool ok = false;
+            o.year = cli.value(year).toInt(&ok);
+            if (!ok || o.year < 1980 || o.year > 9999)
+                return refuse(QString("--year: the year must be 1980 to 9999, not \"%1\"").arg(cli.value(year)));
+        } else {
+            static const QRegularExpression range("^(\\d{1,2})/(\\d{4})-(\\d{1,2})/(\\d{4})$");
+            const auto r = range.match(cli.value(months));
+            if (!r.hasMatch()) return refuse(QString("--months: \"%1\" is not MM/YYYY-MM/YYYY").arg(cli.value(months)));
+            o.firstMonth = r.captured(1).toInt();
+            o.lastMonth = r.captured(3).toInt();
+            o.year = r.captured(2).toInt();
+            if (r.captured(4).toInt() != o.year) return refuse("--months: the months must be of one fiscal year");
+            for (int m : {o.firstMonth, o.lastMonth})
+                if (m < 1 || m > 12) return refuse(QString("--months: a month must be 1 to 12, not %1").arg(m));
+            if (o.firstMonth > o.lastMonth) return refuse("--months: the first month comes after the last");
+            if (o.year < 1980 || o.year > 9999)
+                return refuse(QString("--months: the year must be 1980 to 9999, not %1").arg(o.year));
+        }
+        o.force = cli.isSet(force);
+        o.ecd = QFileInfo(cli.value(ecd)).absoluteFilePath();
+        if (const QString problem = checkOutput("--ecd", o.ecd, o.several()); !problem.isEmpty()) return refuse(problem);
+        out.options = o;
+        return out;
+    }
+    for (const QCommandLineOption* only : {&year, &months, &force})
+        if (cli.isSet(*only)) return refuse(QString("--%1 goes with --ecd").arg(only->names().constFirst()));
+
     if (!cli.isSet(month)) return refuse("--month is required");
     static const QRegularExpression period("^(\\d{1,2})/(\\d{1,4})$");
     const auto m = period.match(cli.value(month));
@@ -152,9 +202,6 @@ Parsed parse(const QStringList& arguments) {
         if (cli.value(opening).size() > 120) return refuse("--opening: the text holds at most 120 characters");
         o.opening = cli.value(opening);
     }
-    o.language = cli.value(language);
-    if (!QStringList{"1", "2", "3"}.contains(o.language)) return refuse("--language must be 1, 2 or 3");
-
     if (!cli.isSet(pdf) && !cli.isSet(xlsx)) return refuse("give --pdf, --xlsx or both");
     if (cli.isSet(pdf)) {
         o.pdf = QFileInfo(cli.value(pdf)).absoluteFilePath();
@@ -173,6 +220,14 @@ Parsed parse(const QStringList& arguments) {
 QString pdfFor(const Options& o, int company) {
     if (o.pdf.isEmpty()) return QString();
     return o.several() ? fileIn(o.pdf, company, o, "pdf") : o.pdf;
+}
+
+QString ecdFor(const Options& o, int company) {
+    if (!o.several()) return o.ecd;
+    QString name = QString("ecd-%1-%2").arg(company, 2, 10, QChar('0')).arg(o.year, 4, 10, QChar('0'));
+    if (o.firstMonth != 1 || o.lastMonth != 12)
+        name += QString("-%1-%2").arg(o.firstMonth, 2, 10, QChar('0')).arg(o.lastMonth, 2, 10, QChar('0'));
+    return QDir(o.ecd).filePath(name + ".txt");
 }
 
 QString xlsxFor(const Options& o, int company) {

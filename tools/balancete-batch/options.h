@@ -27,6 +27,12 @@ struct Options {
     std::optional<QString> opening;
     QString language = "1";
     QString pdf, xlsx;  // files with one company, folders with several
+    // The ECD's periodic balance records of months firstMonth to lastMonth
+    // of `year`, instead of trial balances: a file with one company, a
+    // folder with several; written despite failed checks with `force`.
+    QString ecd;
+    int firstMonth = 1, lastMonth = 12;
+    bool force = false;
 
     // Several reports: the outputs are folders.
     bool several() const { return allCompanies || companies.size() > 1; }
@@ -46,5 +52,7 @@ Parsed parse(const QStringList& arguments);
 // balancete-CODE-YYYY-MM.pdf / .xlsx inside the folders with several.
 QString pdfFor(const Options& o, int company);
 QString xlsxFor(const Options& o, int company);
+// ecd-CODE-YYYY.txt for a whole year, ecd-CODE-YYYY-MM-MM.txt for some months.
+QString ecdFor(const Options& o, int company);
 
 }  // namespace batch

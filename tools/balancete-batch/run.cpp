@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "balancete/U_RelBalancete.h"
+#include "ecd/EcdArquivo.h"
 #include "errors/U_Erro.h"
 #include "output/U_RelatorioExportar.h"
 #include "session/U_KORVA.h"
@@ -186,6 +187,28 @@ Result Runner::run(int company, const QString& name) {
         result.pages = int(s.ppRelatorio.pages().size());
     if (const QString xlsx = xlsxFor(m_options, company); !xlsx.isEmpty()) exportOne(s, 0, xlsx, result);
     if (s.Q_Relatorio.active()) result.accounts = s.Q_Relatorio.recordCount();
+    result.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return result;
+}
+
+Result Runner::runEcd(int company, const QString& name) {
+    QElapsedTimer clock;
+    clock.start();
+    Result result;
+    result.company = company;
+    result.name = name;
+    const ecd::Periodo periodo{QDate(m_options.year, m_options.firstMonth, 1),
+                               m_options.lastMonth - m_options.firstMonth + 1};
+    try {
+        const ecd::Resultado r =
+            ecd::gerar(company, periodo, ecdFor(m_options, company), m_options.force, m_options.language.toInt());
+        result.failures = r.falhas;
+        result.accounts = r.contas;
+        result.months = r.meses;
+        result.written = r.gravado;
+    } catch (const std::exception& e) {
+        result.failures << MensagemUsuario(QString::fromUtf8(e.what())).simplified();
+    }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;
 }

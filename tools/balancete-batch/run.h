@@ -21,6 +21,10 @@ struct Result {
     int accounts = 0;
     double seconds = 0;
     QStringList failures;  // the messages the screen showed, or what went wrong
+    // The ECD: its months, and whether its file was written (with --force
+    // also when its checks failed).
+    int months = 0;
+    bool written = false;
 };
 
 // Answers the modal windows the screen opens while a report is exported.
@@ -54,6 +58,8 @@ public:
     // and their branches; an empty text when all is well, else the refusal.
     QString resolve(std::vector<int>& companies, QStringList& names);
     Result run(int company, const QString& name);
+    // The ECD's periodic balance records of one company.
+    Result runEcd(int company, const QString& name);
 
 private:
     std::unique_ptr<TF_RelBalancete> openScreen(int company);

@@ -15,6 +15,7 @@ alter table korva_fis.filial add foreign key (codigo_empresa_filial) references 
 alter table korva_fis.conta_contabil add foreign key (codigo_empresa) references korva_fis.empresa;
 alter table korva_fis.lancamento_contabil add foreign key (codigo_empresa) references korva_fis.empresa;
 alter table korva_fis.configuracao_exercicio add foreign key (codigo_empresa) references korva_fis.empresa;
+alter table korva_fis.natureza_conta add foreign key (codigo_empresa) references korva_fis.empresa;
 alter table korva_fis.liberacao_fechamento add foreign key (codigo_empresa) references korva_fis.empresa;
 alter table korva_fis.inconsistencia_pendente add foreign key (codigo_empresa) references korva_fis.empresa;
 alter table korva.usuario_empresa add foreign key (codigo_empresa) references korva_fis.empresa;

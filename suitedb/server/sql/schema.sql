@@ -122,6 +122,17 @@ create table korva_fis.configuracao_exercicio (
     primary key (codigo_empresa, data_inicio)
 );
 
+-- The ECD's nature of the accounts of a company's chart (COD_NAT: 01 assets,
+-- 02 liabilities, 03 equity, 04 results, 05 memorandum, 09 other), by
+-- classification: an account takes the nature of the longest CLASSIFICACAO
+-- that its own equals or continues after a separator.
+create table korva_fis.natureza_conta (
+    codigo_empresa  numeric(5)   not null,
+    classificacao   varchar(30) collate "C"  not null,
+    natureza        char(2) collate "C"      not null check (natureza in ('01', '02', '03', '04', '05', '09')),
+    primary key (codigo_empresa, classificacao)
+);
+
 -- Days whose accounting closing was released (reopened); REPROCESSADO = 0
 -- until the closing has been run again.
 create table korva_fis.liberacao_fechamento (

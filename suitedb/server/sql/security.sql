@@ -100,6 +100,7 @@ begin
     foreach t in array array['korva_fis.empresa', 'korva_fis.filial', 'korva_fis.conta_contabil',
                              'korva_fis.saldo_conta', 'korva_fis.lancamento_contabil',
                              'korva_fis.item_lancamento_contabil', 'korva_fis.configuracao_exercicio',
+                             'korva_fis.natureza_conta',
                              'korva_fis.liberacao_fechamento', 'korva_fis.inconsistencia_pendente'] loop
         execute format('alter table %s enable row level security', t);
         execute format('create policy empresa_permitida on %s
