@@ -21,25 +21,47 @@ using DBSyncFn = void (*)(void*, void*, void*);
 using OpenFn = void (*)(void*, unsigned char);
 using ExitFn = void (*)();
 
-// Grabs the window the module shows into `file`, then closes it.
+// Grabs the trial balance once it is shown into `file`, then closes every
+// window the module shows until the host is done: nothing waits for a user.
 void scheduleScreenshot(const QString& file) {
-    QTimer::singleShot(1500, [file] {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, [poll, file, waited = 0]() mutable {
+        // What the user would see on top: a modal window (the screen, or a
+        // message over it), else the screen shown without waiting.
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) w = QApplication::activeWindow();
-        if (!w)
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->objectName() == "F_RelBalancete") w = top;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!w && top->isVisible() && top->objectName() == "F_RelBalancete") w = top;
+        if (!w && ++waited < 600) return;
+        poll->stop();
         if (!w) {
             std::fprintf(stderr, "balancete-host: no window to grab\n");
-            QApplication::exit(1);
-            return;
-        }
-        if (w->grab().save(file))
+        } else if (w->grab().save(file)) {
             std::printf("balancete-host: saved a picture of \"%s\" to %s\n", qPrintable(w->windowTitle()),
                         qPrintable(file));
-        w->close();
+        } else {
+            std::fprintf(stderr, "balancete-host: cannot write the picture to %s\n", qPrintable(file));
+        }
+        auto* closer = new QTimer(qApp);
+        QObject::connect(closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+                return;
+            }
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible()) top->close();
+        });
+        closer->start(50);
     });
+    poll->start();
 }
+
+// Said when no window can be shown: how to get what the user came for.
+const char* const kNoDisplay =
+    "balancete-host: there is no display to show the trial balance on%s.\n"
+    "  On a desktop (DISPLAY or WAYLAND_DISPLAY set) the screen opens in a window. Without one:\n"
+    "    --screenshot FILE   opens it offscreen, saves a picture of it to FILE and closes it;\n"
+    "    balancete-batch     writes the trial balance as PDF and workbook files (see its --help).\n";
 
 }  // namespace
 
@@ -52,7 +74,8 @@ int main(int argc, char** argv) {
     cli.setApplicationDescription(
         "Opens the trial balance module against a suite database: an embedded file or a PostgreSQL server.\n"
         "The module enables the application role with the password in the file named by\n"
-        "BALANCETE_ROLE_PASSWORD_FILE (or in BALANCETE_ROLE_PASSWORD).");
+        "BALANCETE_ROLE_PASSWORD_FILE (or in BALANCETE_ROLE_PASSWORD).\n"
+        "The screen needs a display; without one, use --screenshot, or balancete-batch for the report's files.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
     QCommandLineOption db("db", "Database file, or a PostgreSQL connection string (postgresql://... or host=... dbname=...).",
                           "file|url");
@@ -63,7 +86,10 @@ int main(int argc, char** argv) {
     QCommandLineOption nonModal("non-modal", "Open the screen without waiting (default: modal).");
     QCommandLineOption library("library", "Module library (default: ../lib/libbalancete.so beside this program).",
                                "path");
-    QCommandLineOption screenshot("screenshot", "Save a picture of the screen to a file and close it.", "png");
+    QCommandLineOption screenshot("screenshot",
+                                  "Save a picture of the screen to a file and close it; without a display it opens "
+                                  "offscreen.",
+                                  "png");
     cli.addOptions({help, db, user, password, language, company, nonModal, library, screenshot});
     if (!cli.parse(arguments)) {
         std::fprintf(stderr, "balancete-host: %s (see --help)\n", qPrintable(cli.errorText()));
@@ -93,12 +119,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const QString dbValue = cli.value(db);
+    const bool server = engine::isServerName(dbValue.toStdString());
+    if (!server && !QFileInfo(dbValue).isFile()) {
+        std::fprintf(stderr, "balancete-host: the database file \"%s\" does not exist\n", qPrintable(dbValue));
+        return 2;
+    }
+
+    // Without a display Qt would abort; offscreen, a modal window nobody can
+    // close would wait for ever.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool offscreen = platform.startsWith("offscreen") || platform.startsWith("minimal");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (cli.isSet(screenshot)) {
+        if (!display && platform.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (offscreen || (!display && platform.isEmpty())) {
+        std::fprintf(stderr, kNoDisplay, offscreen ? " (QT_QPA_PLATFORM is offscreen)" : "");
+        return 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("balancete-host");
     // A database server's connection string stays as written; a file is
     // named by its absolute path, as the module's own connection needs it.
-    const QString dbValue = cli.value(db);
-    const bool server = engine::isServerName(dbValue.toStdString());
     const QString dbFile = server ? dbValue : QFileInfo(dbValue).absoluteFilePath();
     const QString pw = cli.isSet(password) ? cli.value(password) : qEnvironmentVariable("BALANCETE_DB_PASSWORD");
     const QString libPath = cli.isSet(library)

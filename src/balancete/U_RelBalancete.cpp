@@ -175,6 +175,14 @@ const QStringList kId = {
     " where :codigo_filial = 0",
 };
 
+// A branch code of the company, active, whatever company the branch is.
+const QStringList kRegistrada = {
+    "select /*PRG # 4417*/ 1 from korva_fis.filial",
+    " where codigo_empresa = :codigo_empresa",
+    "   and codigo_filial  = :codigo_filial",
+    "   and ativo          = 1",
+};
+
 const QStringList kLiberacao = {
     "SELECT/*PRG # 4417*/ trim(korva_fis.pkg_contabilizacao.verifica_liberacao(:codigo_empresa, :data_inicial)) datas FROM dual",
 };
@@ -320,12 +328,46 @@ constexpr double k12pt = 5.027;
 
 const QString kAmountFormat = QStringLiteral(",0.00;,0.00;,0.00");
 
-// The screen's own texts: Portuguese, Spanish, English.
+// The screen's own texts: Portuguese, Spanish, English. A key that names a
+// control is its caption; the others are messages.
 const struct {
     const char* key;
     const char* texts[3];
 } kTextos[] = {
+    {"F_RelBalancete", {"Balancete", "Balance de comprobación", "Trial Balance"}},
+    {"Label1", {"Empresa", "Empresa", "Company"}},
+    {"Label2", {"Filial", "Sucursal", "Branch"}},
+    {"Label4", {"Mês", "Mes", "Month"}},
+    {"Label21", {"Ano", "Año", "Year"}},
+    {"GroupBox1", {"Opções de Impressão", "Opciones de impresión", "Print Options"}},
+    {"CheckBox8", {"Filtrar Classificação", "Filtrar clasificación", "Filter classification"}},
+    {"CheckBox4", {"Imprimir até o nível", "Imprimir hasta el nivel", "Print down to level"}},
+    {"CheckBox6", {"Ocultar contas sem movimentação", "Ocultar cuentas sin movimiento", "Hide accounts without movement"}},
+    {"CheckBox1", {"Imprimir Assinaturas no final do relatório", "Imprimir firmas al final del informe",
+                   "Print signatures at the end of the report"}},
     {"CheckBox9", {"Imprimir totais", "Imprimir totales", "Print totals"}},
+    {"CheckBox5", {"Desconsiderar movimento de encerramento do exercício",
+                   "Descartar el movimiento de cierre del ejercicio", "Leave out the year-end closing entries"}},
+    {"CheckBox2", {"Utilizar numeração de páginas do Diário Geral", "Usar la numeración de páginas del Libro Diario",
+                   "Use the General Journal's page numbering"}},
+    {"CheckBox3", {"Gravar numeração ", "Grabar numeración ", "Store the numbering "}},
+    {"Label6", {"No. Livro:", "N.º libro:", "Book no.:"}},
+    {"Label7", {"Página inicial:", "Página inicial:", "First page:"}},
+    {"RadioButton1", {"Ordem Classificação", "Orden por clasificación", "Classification order"}},
+    {"RadioButton2", {"Ordem Alfabética", "Orden alfabético", "Alphabetical order"}},
+    {"CheckBox7", {"Balancete de Abertura", "Balance de apertura", "Opening trial balance"}},
+    {"GroupBox2", {"Imprimir Texto", "Imprimir texto", "Print Text"}},
+    {"RadioButton3", {"Apenas na 1ª folha", "Solo en la 1.ª hoja", "On the first sheet only"}},
+    {"RadioButton4", {"Todas as folhas", "Todas las hojas", "On every sheet"}},
+    {"b_filial", {"Pesquisar filiais (F3)", "Buscar sucursales (F3)", "Search branches (F3)"}},
+    {"Filial", {"É necessário informar a filial!", "¡Es necesario informar la sucursal!", "A branch must be given!"}},
+    {"FilialNaoCadastrada",
+     {"Filial (%1) não cadastrada para empresa informada!", "¡Sucursal (%1) no registrada para la empresa informada!",
+      "Branch (%1) is not registered for the chosen company!"}},
+    {"FilialNaoPermitida",
+     {"Filial (%1) não liberada para o usuário na empresa informada!",
+      "¡Sucursal (%1) no permitida al usuario en la empresa informada!",
+      "Branch (%1) of the chosen company is not granted to the user!"}},
     {"Mes", {"Mês inválido: informe um mês de 1 a 12.", "Mes inválido: informe un mes de 1 a 12.",
              "Invalid month: enter a month from 1 to 12."}},
     {"Ano", {"Ano inválido: informe um ano de 1980 a 9999.", "Año inválido: informe un año de 1980 a 9999.",
@@ -362,15 +404,33 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner) : TF_Print_Form5(owner, Derived
 
     buildControls();
     buildReport();
-    for (const auto& t : kTextos)
-        siLang_F_RelBalancete.add(t.key, QString::fromUtf8(t.texts[0]), QString::fromUtf8(t.texts[1]),
-                                  QString::fromUtf8(t.texts[2]), [this, key = QString(t.key)](const QString& text) {
-                                      if (key == "CheckBox9") CheckBox9->setText(text);
-                                  });
+    for (const auto& t : kTextos) {
+        ui::TranslationTable::Apply show;
+        const QString key = QString::fromUtf8(t.key);
+        if (key == objectName()) {
+            show = [this](const QString& text) { setWindowTitle(text); };
+        } else if (QWidget* control = findChild<QWidget*>(key)) {
+            show = [control](const QString& text) {
+                if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->text().size())
+                    button->setText(text);
+                else if (auto* label = qobject_cast<QLabel*>(control))
+                    label->setText(text);
+                else if (auto* group = qobject_cast<QGroupBox*>(control))
+                    group->setTitle(text);
+                else
+                    control->setToolTip(text);
+            };
+        }
+        siLang_F_RelBalancete.add(key, QString::fromUtf8(t.texts[0]), QString::fromUtf8(t.texts[1]),
+                                  QString::fromUtf8(t.texts[2]), show);
+    }
+    // The company's ECD balance records of the year of the month shown, a
+    // further file type of the export dialog named in the user's words.
+    FormatoAdicional = ecd::kFormato;
+    siLang_F_RelBalancete.add("FormatoAdicional", ecd::kFormato, "ECD - saldos periódicos (*.txt)",
+                              "ECD - periodic balances (*.txt)", [this](const QString& s) { FormatoAdicional = s; });
     if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_RelBalancete);
     OnLinhasFinais = [this](xlsx::Worksheet& sheet, int row) { WriteLinhasFinais(sheet, row); };
-    // The company's ECD balance records of the year of the month shown.
-    FormatoAdicional = ecd::kFormato;
     OnExportarAdicional = [this](const QString& caminho) {
         ecd::exportarAno(int(chosenCompany()), int(NumEdit2->Value()), caminho,
                          DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1);
@@ -544,6 +604,10 @@ void TF_RelBalancete::buildControls() {
                               RadioButton2, CheckBox7, RadioButton3, RadioButton4, Edit1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+    // The style draws no focus frame on these two; the edits have theirs.
+    ui::showFocusFrame(DBLookupComboBox1);
+    ui::showFocusFrame(MemoFilial);
 
     ui::on(DBLookupComboBox1, &ui::LookupCombo::closeUp, [this] { DBLookupComboBox1CloseUp(DBLookupComboBox1); });
     ui::on(DBLookupComboBox1, &ui::LookupCombo::exited, [this] { DBLookupComboBox1CloseUp(DBLookupComboBox1); });
@@ -775,10 +839,17 @@ void TF_RelBalancete::readBookConfiguration(double company, const QDate& date) {
     AtualizaNumeracaoLivro();
 }
 
-QString TF_RelBalancete::tr3(const char* key) const {
-    const int language = DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
-    const QString text = siLang_F_RelBalancete.text(key, language);
-    return text.isEmpty() ? siLang_F_RelBalancete.text(key, 1) : text;
+QString TF_RelBalancete::tr3(const char* key) const { return siLang_F_RelBalancete.text(key); }
+
+bool TF_RelBalancete::filialRestrita(double empresaMatriz, const QString& codigoFilial) {
+    // Registered and active, but in a company whose rows the user may not
+    // see (the server's row-level security hides its name).
+    data::Query registrada;
+    registrada.setSql(kRegistrada);
+    registrada.paramByName("codigo_empresa").setAsFloat(empresaMatriz);
+    registrada.paramByName("codigo_filial").setAsString(codigoFilial);
+    registrada.open();
+    return !registrada.isEmpty();
 }
 
 void TF_RelBalancete::showOutOfRange(TNumEdit* field) {
@@ -880,7 +951,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     const int matriz = GetEmpresaMatriz(company);
 
     if (MemoFilial->toPlainText().isEmpty()) {
-        ui::messageDlg("É necessário informar a filial!", ui::MsgType::Error, {ui::Button::OK});
+        ui::messageDlg(tr3("Filial"), ui::MsgType::Error, {ui::Button::OK});
         MemoFilial->setFocus();
         ui::silentAbort();
     }
@@ -895,8 +966,8 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         Q_Id.paramByName("codigo_empresa").setAsFloat(matriz);
         Q_Id.open();
         if (Q_Id.isEmpty()) {
-            ui::messageDlg("Filial (" + line + ") não cadastrada para empresa informada!", ui::MsgType::Error,
-                           {ui::Button::OK});
+            ui::messageDlg(tr3(filialRestrita(matriz, line) ? "FilialNaoPermitida" : "FilialNaoCadastrada").arg(line),
+                           ui::MsgType::Error, {ui::Button::OK});
             MemoFilial->setFocus();
             ui::silentAbort();
         }

@@ -189,6 +189,11 @@ private:
 
     bool m_rangeMessageShown = false;
 public:
+    // Whether branch `codigoFilial` of the head company is registered and
+    // active while its own company is hidden from the user: not granted,
+    // rather than not registered.
+    bool filialRestrita(double empresaMatriz, const QString& codigoFilial);
+public:
     // The totals of the last run's level-1 rows, in cents, and their check.
     struct Totais {
         qint64 anterior = 0, debito = 0, credito = 0, movimento = 0, atual = 0;

@@ -109,6 +109,13 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWind
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(Memo1->mapToGlobal(pos)); });
     Memo1->setFocus();
+
+    siLang_F_Erro.add("Caption", "Mensagem", "Mensaje", "Message", [this](const QString& s) { setWindowTitle(s); });
+    siLang_F_Erro.add("Copiarinformaestcnicas1", "Copiar informações técnicas", "Copiar la información técnica",
+                      "Copy the technical information", [copy](const QString& s) { copy->setText(s); });
+    siLang_F_Erro.add("Fechar1", "Fechar", "Cerrar", "Close", [close](const QString& s) { close->setText(s); });
+    siLang_F_Erro.add("SemMensagem", "Não foi possível obter a mensagem deste erro.",
+                      "No fue posible obtener el mensaje de este error.", "The message for this error could not be read.");
 }
 
 void TF_Erro::Translate(QObject*, const std::exception& E) {
@@ -156,7 +163,7 @@ QString MensagemUsuario(const QString& mensagemTecnica) {
     } catch (const std::exception&) {
         // Without the database there is no user message; the technical
         // text stays available through the copy command.
-        return "Não foi possível obter a mensagem deste erro.";
+        return F_Erro ? F_Erro->siLang_F_Erro.text("SemMensagem") : QString("Não foi possível obter a mensagem deste erro.");
     }
 }
 

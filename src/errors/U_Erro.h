@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <exception>
+#include <ui/language.h>
 
 class QLabel;
 class QMenu;
@@ -28,6 +29,9 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
+    // Its own texts in the three languages; the message itself is the
+    // database's.
+    ui::TranslationTable siLang_F_Erro;
 
 private:
     // Shows the database's message for `message` and waits for the user.

@@ -44,8 +44,10 @@ KeyResult filterKey(const EditState& state, QChar key, int decimals, QChar sep) 
     if (key == ',' || key == '.') key = sep;
     r.key = key;
     const bool accepted = (key >= '0' && key <= '9') || key == sep || key == '-' || key == QChar(8) ||
-                          key == QChar(3) || key == QChar(22) || key == QChar(24);
+                          key == QChar(1) || key == QChar(3) || key == QChar(22) || key == QChar(24);
     if (!accepted) return refuse();
+    // Ctrl+A selects the whole text, as in any edit box.
+    if (key == QChar(1)) return r;
     // No digit may go in front of the sign.
     if (valueOf(r.text, sep) < 0 && state.caret == 0 && state.selLength == 0 && key != '-') return refuse();
     if (key == sep && decimals == 0) return refuse();

@@ -14,7 +14,6 @@ TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm("F_PesquisaGlobal", parent) {
     resize(426, 336);
-    centerOnScreen();
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -50,12 +49,20 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : LookupForm("F_PesquisaGl
     bindPickGrid(DBGrid1, [this](int column, const QString&) { DBGrid1TitleClick(column); });
 
     // Only the grid carries the first menu here.
-    std::tie(Pesquisar1, Localizar1) = addMenus({"Pesquisar1", "&Pesquisar"}, {"Localizar1", "&Localizar"}, DBGrid1,
+    std::tie(Pesquisar1, Localizar1) = addMenus({"Pesquisar1", {"&Pesquisar", "&Buscar", "&Search"}},
+                                                {"Localizar1", {"&Localizar", "&Buscar", "&Find"}}, DBGrid1,
                                                 [this](QObject* sender) { B_PesquisaClick(sender); });
     assignMenu(Panel1, PopupMenu2);
     watchKeys();
 
     ui::on(B_Pesquisa, &QAbstractButton::clicked, [this] { B_PesquisaClick(B_Pesquisa); });
+    const auto text = [](auto* w) { return [w](const QString& s) { w->setText(s); }; };
+    translate("Label1", "Modo de Pesquisa:", "Modo de búsqueda:", "Search mode:", text(label));
+    translate("RadioButton1", "Conteúdo", "Contenido", "Contains", text(RadioButton1));
+    translate("RadioButton2", "Iniciado por", "Empieza por", "Starts with", text(RadioButton2));
+    translate("RadioButton3", "Finalizado por", "Termina en", "Ends with", text(RadioButton3));
+    translate("B_Pesquisa", "&Pesquisar", "&Buscar", "&Search", text(B_Pesquisa));
+    translate("ErroFiltro", "Erro no filtro!", "¡Error en el filtro!", "The filter failed!");
 }
 
 QVariant TF_PesquisaGlobal::Open() {
@@ -90,6 +97,8 @@ void TF_PesquisaGlobal::FormShow(QObject*) {
     }
     Query.close();
     Query.open();
+    for (int i = 0; i < Query.fieldCount(); ++i)
+        DBGrid1->setFieldTitle(Query.field(i).fieldName(), columnTitle(Query.field(i).fieldName()));
 }
 
 void TF_PesquisaGlobal::setWordSearchParam() {
@@ -119,7 +128,9 @@ void OrdenaGrid(ui::DataGrid* Grid, int Column) {
         q->close();
         q->open();
     } catch (const std::exception&) {
-        ui::messageDlg("Erro no filtro!", ui::MsgType::Error, {ui::Button::OK});
+        const auto* form = qobject_cast<lookup::LookupForm*>(Grid->window());
+        ui::messageDlg(form ? form->siLang_F_Pesquisa.text("ErroFiltro") : QString("Erro no filtro!"),
+                       ui::MsgType::Error, {ui::Button::OK});
         q->setSql(before);
         q->close();
         q->open();

@@ -10,7 +10,6 @@ TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : LookupForm("F_PesquisaGlobal2", parent) {
     resize(705, 440);
-    centerOnScreen();
     Panel1 = addSearchPanel(m_search, lookup::operatorsContendoFirst());
     ComboBox1 = m_search.ComboBox1;
     ComboBox2 = m_search.ComboBox2;
@@ -25,13 +24,15 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : LookupForm("F_Pesquisa
     DBGrid1 = addGrid("DBGrid1");
     bindPickGrid(DBGrid1, [this](int, const QString& field) { DBGrid1TitleClick(field); });
 
-    std::tie(Pesquisar1, Localizar1) = addMenus({"Pesquisar1", "&Pesquisar"}, {"Localizar1", "&Localizar"}, DBGrid1,
+    std::tie(Pesquisar1, Localizar1) = addMenus({"Pesquisar1", {"&Pesquisar", "&Buscar", "&Search"}},
+                                                {"Localizar1", {"&Localizar", "&Buscar", "&Find"}}, DBGrid1,
                                                 [this](QObject* sender) { B_PesquisaClick(sender); });
     assignMenu(this, PopupMenu1);
     assignMenu(Panel1, PopupMenu2);
     watchKeys();
 
     ui::on(B_Pesquisa, &QAbstractButton::clicked, [this] { B_PesquisaClick(B_Pesquisa); });
+    translate("B_Pesquisa", "&Pesquisar", "&Buscar", "&Search", [this](const QString& s) { B_Pesquisa->setText(s); });
 }
 
 QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
@@ -46,7 +47,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
         Panel1->show();
         Pesquisar1->setEnabled(true);
         ComboBox1->clear();
-        for (int i = 0; i < Query.fieldCount(); ++i) ComboBox1->addItem(Query.field(i).fieldName());
+        for (int i = 0; i < Query.fieldCount(); ++i) addSearchColumn(ComboBox1, Query.field(i).fieldName());
         ComboBox1->setCurrentIndex(DefaultField - 1);
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
     } else {
@@ -54,6 +55,8 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
         Pesquisar1->setEnabled(false);
     }
 
+    for (int i = 0; i < Query.fieldCount(); ++i)
+        DBGrid1->setFieldTitle(Query.field(i).fieldName(), columnTitle(Query.field(i).fieldName()));
     return pick(ResultField).value_or(QVariant());
 }
 

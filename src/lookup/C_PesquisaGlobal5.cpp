@@ -21,7 +21,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : LookupForm("F_Pesquisa
     DBGrid1->setFieldHidden("ROWID", true);
     bindPickGrid(DBGrid1, [this](int, const QString& field) { DBGrid1TitleClick(field); });
 
-    std::tie(Localizar1, Localizar2) = addMenus({"Localizar1", "&Localizar"}, {"Localizar2", "Localizar"}, DBGrid1,
+    std::tie(Localizar1, Localizar2) = addMenus({"Localizar1", {"&Localizar", "&Buscar", "&Find"}},
+                                                {"Localizar2", {"Localizar", "Buscar", "Find"}}, DBGrid1,
                                                 [this](QObject* sender) { B_LocalizaClick(sender); });
     assignMenu(this, PopupMenu1);
     assignMenu(Word_Search, PopupMenu2);
@@ -46,7 +47,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
         int rowid = -1;
         for (int i = 0; i < Query.fieldCount(); ++i) {
             const QString name = Query.field(i).fieldName();
-            ComboBox1->addItem(name);
+            addSearchColumn(ComboBox1, name);
             if (lookup::upperAscii(name) == "ROWID") rowid = i;
         }
         // DefaultField counts every column, ROWID included.
@@ -65,6 +66,8 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
         Tag = 0;
     }
 
+    for (int i = 0; i < Query.fieldCount(); ++i)
+        DBGrid1->setFieldTitle(Query.field(i).fieldName(), columnTitle(Query.field(i).fieldName()));
     return pick(ResultField).value_or(QVariant());
 }
 

@@ -99,7 +99,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm
     marks->addStretch(1);
     addRow(pnlMultiplasSelecao);
 
-    std::tie(Localizar1, Localizar2) = addMenus({"Localizar1", "&Localizar"}, {"Localizar2", "Localizar"}, cxGrid1,
+    std::tie(Localizar1, Localizar2) = addMenus({"Localizar1", {"&Localizar", "&Buscar", "&Find"}},
+                                                {"Localizar2", {"Localizar", "Buscar", "Find"}}, cxGrid1,
                                                 [this](QObject* sender) { B_LocalizaClick(sender); });
     assignMenu(this, PopupMenu1);
     assignMenu(Word_Search, PopupMenu2);
@@ -114,6 +115,18 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : LookupForm
     ui::on(b_InverterSelecao, &QAbstractButton::clicked, [this] { b_InverterSelecaoClick(b_InverterSelecao); });
     ui::on(cxGrid1, &QAbstractItemView::doubleClicked, [this] { cxGrid1DBTableView1DblClick(cxGrid1); });
     connect(cxGrid1, &ui::DataGrid::refreshed, this, [this] { fitColumns(); });
+
+    const auto text = [](QAbstractButton* b) { return [b](const QString& s) { b->setText(s); }; };
+    const auto tip = [](QWidget* w) { return [w](const QString& s) { w->setToolTip(s); }; };
+    translate("chkAtivos", "Ativos", "Activos", "Active", text(chkAtivos));
+    translate("chkInativos", "Inativos", "Inactivos", "Inactive", text(chkInativos));
+    translate("b_SelecionarTodos", "Selecionar Todos", "Seleccionar todos", "Select all", tip(b_SelecionarTodos));
+    translate("b_DesmarcarTodos", "Desmarcar Todos", "Desmarcar todos", "Clear all", tip(b_DesmarcarTodos));
+    translate("b_InverterSelecao", "Inverter Seleção", "Invertir selección", "Invert the selection",
+              tip(b_InverterSelecao));
+    translate("Situacao", "Informe uma das situações, \"Ativo\" ou \"Inativo\" !",
+              "¡Informe una de las situaciones, \"Activo\" o \"Inactivo\"!",
+              "Choose one of the states, \"Active\" or \"Inactive\"!");
 
     limparParametros();
 }
@@ -159,7 +172,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
         for (int i = 0; i < Query.fieldCount(); ++i) {
             const QString name = Query.field(i).fieldName();
             const QString upper = lookup::upperAscii(name);
-            ComboBox1->addItem(name);
+            addSearchColumn(ComboBox1, name);
             const bool isStatus = upper == p.nomeCampoAtivo;
             const bool isSel = m_multi && upper == "SEL";
             if (isStatus) status = i;
@@ -168,7 +181,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
             // hidden one that carries the status.
             const int viewColumn = m_multi ? i : i + 1;
             cxGrid1->setFieldHidden(name, isStatus || viewColumn > MaxDataColumns);
-            cxGrid1->setFieldTitle(name, isSel ? QString("") : name);
+            cxGrid1->setFieldTitle(name, isSel ? QString("") : columnTitle(name));
         }
         if (status >= 0) {
             ComboBox1->removeItem(status);
@@ -247,8 +260,7 @@ void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool statusShown = !pnlAtivo->isHidden();
     if (statusShown && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::messageDlg("Informe uma das situações, \"Ativo\" ou \"Inativo\" !", ui::MsgType::Information,
-                       {ui::Button::OK});
+        ui::messageDlg(siLang_F_Pesquisa.text("Situacao"), ui::MsgType::Information, {ui::Button::OK});
         return;
     }
     {

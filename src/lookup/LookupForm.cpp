@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <ui/application.h>
 
@@ -20,10 +21,31 @@ QStringList operatorsIniciadoFirst() {
     return {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 }
 
+namespace {
+
+// The operators as the lists show them; the statement always gets the
+// Portuguese word.
+const char* const kOperatorTexts[][3] = {
+    {"Contendo", "Contiene", "Contains"},
+    {"Iniciado", "Empieza por", "Starts with"},
+    {"Finalizado", "Termina en", "Ends with"},
+};
+
+// The callers' column titles this module knows (the branch lookup's).
+const char* const kColumnTitles[][3] = {
+    {"Código", "Código", "Code"},
+    {"Razão Social", "Razón social", "Company name"},
+};
+
+}  // namespace
+
 LookupForm::LookupForm(const QString& objectName, QWidget* parent) : QDialog(parent) {
     setObjectName(objectName);
     setFont(ui::screenFont());
     setWindowTitle("Pesquisa ");
+    translate("Caption", "Pesquisa ", "Búsqueda ", "Search ", [this](const QString& s) { setWindowTitle(s); });
+    for (const auto& title : kColumnTitles)
+        translate(QString("Coluna.") + QString::fromUtf8(title[0]), title[0], title[1], title[2]);
 
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +69,46 @@ LookupForm::LookupForm(const QString& objectName, QWidget* parent) : QDialog(par
 
     ui::on(B_OK, &QAbstractButton::clicked, [this] { accept(); });
     ui::on(B_Cancela, &QAbstractButton::clicked, [this] { reject(); });
+    translate("B_Cancela", "&Cancela", "&Cancelar", "&Cancel", [this](const QString& s) { B_Cancela->setText(s); });
+    translate("B_Tabela", "&Tabela", "&Tabla", "&Table", [this](const QString& s) { B_Tabela->setText(s); });
+}
+
+void LookupForm::translate(const QString& key, const char* portuguese, const char* spanish, const char* english,
+                           ui::TranslationTable::Apply show) {
+    siLang_F_Pesquisa.add(key, QString::fromUtf8(portuguese), QString::fromUtf8(spanish), QString::fromUtf8(english),
+                          std::move(show));
+}
+
+QString LookupForm::columnTitle(const QString& name) const {
+    const QString title = siLang_F_Pesquisa.text("Coluna." + name);
+    return title.isEmpty() ? name : title;
+}
+
+void LookupForm::addSearchColumn(QComboBox* list, const QString& name) { list->addItem(columnTitle(name), name); }
+
+void LookupForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    // The dialogs belong to the hidden application window: Qt would centre
+    // them on it, at the screen's corner.
+    const auto candidate = [this](QWidget* w) {
+        return w && w != this && w->isVisible() && w->isWindow() && !(w->windowType() & Qt::Popup & ~Qt::Window);
+    };
+    QWidget* opener = QApplication::activeWindow();
+    if (!candidate(opener)) opener = QApplication::activeModalWidget();
+    // No window active (the last one closed a message): the newest shown.
+    if (!candidate(opener)) {
+        opener = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (candidate(w) && w->windowType() != Qt::ToolTip) opener = w;
+    }
+    const QRect over = opener ? opener->frameGeometry()
+                       : screen()     ? screen()->availableGeometry()
+                                      : QRect();
+    if (over.isEmpty()) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
 }
 
 ui::SpeedButton* LookupForm::addLocalizaButton() {
@@ -54,6 +116,9 @@ ui::SpeedButton* LookupForm::addLocalizaButton() {
                                   m_toolBar->parentWidget());
     b->setEnabled(false);
     m_toolBar->insertWidget(m_toolBar->indexOf(B_Tabela), b);
+    translate("B_Localiza", "&Localizar", "&Buscar", "&Find", [b](const QString& s) { b->setText(s); });
+    translate("B_Localiza.Hint", "Localiza um registro", "Busca un registro", "Finds a record",
+              [b](const QString& s) { b->setToolTip(s); });
     return b;
 }
 
@@ -64,6 +129,17 @@ QWidget* LookupForm::addSearchPanel(SearchControls& search, const QStringList& o
     panel->setObjectName("Panel1");
     search.create(panel, operators);
     addRow(panel);
+    const auto text = [](QAbstractButton* b) { return [b](const QString& s) { b->setText(s); }; };
+    translate("RadioMaiuscula", "&Maiúsculas", "&Mayúsculas", "&Upper case", text(search.RadioMaiuscula));
+    translate("RadioMinuscula", "Mi&núsculas", "Mi&núsculas", "&Lower case", text(search.RadioMinuscula));
+    translate("RadioIdentico", "&Idêntico", "&Idéntico", "&As typed", text(search.RadioIdentico));
+    QComboBox* list = search.ComboBox2;
+    for (const auto& op : kOperatorTexts) {
+        const int index = list->findData(QString::fromUtf8(op[0]));
+        if (index >= 0)
+            translate(QString("Operador.") + op[0], op[0], op[1], op[2],
+                      [list, index](const QString& s) { list->setItemText(index, s); });
+    }
     return panel;
 }
 
@@ -86,7 +162,7 @@ std::pair<QAction*, QAction*> LookupForm::addMenus(MenuItem findItem, MenuItem s
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     PopupMenu1->setFont(font());
-    QAction* find = addMenuItem(PopupMenu1, findItem.objectName, QString::fromUtf8(findItem.caption), Qt::Key_F3);
+    QAction* find = addMenuItem(PopupMenu1, findItem.objectName, QString::fromUtf8(findItem.caption[0]), Qt::Key_F3);
     ui::on(find, &QAction::triggered, [search, find] { search(find); });
     PopupMenu1->addSeparator();
     OK1 = addMenuItem(PopupMenu1, "OK1", "OK", Qt::Key_Return);
@@ -98,7 +174,11 @@ std::pair<QAction*, QAction*> LookupForm::addMenus(MenuItem findItem, MenuItem s
     PopupMenu2->setObjectName("PopupMenu2");
     PopupMenu2->setFont(font());
     QAction* enter =
-        addMenuItem(PopupMenu2, searchItem.objectName, QString::fromUtf8(searchItem.caption), Qt::Key_Return);
+        addMenuItem(PopupMenu2, searchItem.objectName, QString::fromUtf8(searchItem.caption[0]), Qt::Key_Return);
+    const auto menuText = [](QAction* a) { return [a](const QString& s) { a->setText(s); }; };
+    for (const auto& [a, item] : {std::pair{find, findItem}, std::pair{enter, searchItem}})
+        translate(item.objectName, item.caption[0], item.caption[1], item.caption[2], menuText(a));
+    translate("Cancela1", "Cancela", "Cancelar", "Cancel", menuText(Cancela1));
     ui::on(enter, &QAction::triggered, [search, enter, grid] {
         search(enter);
         grid->setFocus();
@@ -133,10 +213,6 @@ void LookupForm::watchKeys() {
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-void LookupForm::centerOnScreen() {
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
-}
 
 void LookupForm::searchByMarkers(const SearchControls& search) {
     ui::BusyCursor busy;
@@ -212,7 +288,7 @@ void SearchControls::create(QWidget* panel, const QStringList& operators) {
     ComboBox2 = new QComboBox(panel);
     ComboBox2->setObjectName("ComboBox2");
     ComboBox2->setEditable(false);
-    ComboBox2->addItems(operators);
+    for (const QString& op : operators) ComboBox2->addItem(op, op);
     Word_Search = new QLineEdit(panel);
     Word_Search->setObjectName("Word_Search");
     RadioMaiuscula = new QRadioButton("&Maiúsculas", panel);
@@ -242,7 +318,7 @@ CaseMode SearchControls::caseMode() const {
 }
 
 QStringList SearchControls::rewrite(const QStringList& lines) const {
-    return applySearch(lines, ComboBox1->currentText(), caseMode(), ComboBox2->currentText(),
+    return applySearch(lines, ComboBox1->currentData().toString(), caseMode(), ComboBox2->currentData().toString(),
                        Word_Search->text());
 }
 

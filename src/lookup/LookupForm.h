@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <ui/datagrid.h>
+#include <ui/language.h>
 #include <ui/speedbutton.h>
 
 class QHBoxLayout;
@@ -47,7 +48,9 @@ struct SearchControls {
 
     void create(QWidget* panel, const QStringList& operators);
     CaseMode caseMode() const;
-    // The current statement with its WHERE block replaced by this search.
+    // The current statement with its WHERE block replaced by this search:
+    // the column's name and the operator as the statement writes them,
+    // whatever the lists show.
     QStringList rewrite(const QStringList& lines) const;
 };
 
@@ -63,6 +66,10 @@ struct SearchControls {
 class LookupForm : public QDialog {
     Q_OBJECT
 public:
+    // The dialog's texts in the three languages (its dialogs add theirs),
+    // and the titles of the callers' columns that it knows ("Coluna." and
+    // the column's name).
+    ui::TranslationTable siLang_F_Pesquisa;
     ui::SpeedButton* B_OK;       // confirms
     ui::SpeedButton* B_Cancela;  // cancels
     ui::SpeedButton* B_Tabela;   // hidden, no action
@@ -96,7 +103,7 @@ protected:
     // Returns the two search items.
     struct MenuItem {
         const char* objectName;
-        const char* caption;
+        const char* caption[3];  // Portuguese, Spanish, English
     };
     std::pair<QAction*, QAction*> addMenus(MenuItem findItem, MenuItem searchItem, QWidget* grid,
                                            std::function<void(QObject* Sender)> search);
@@ -105,7 +112,14 @@ protected:
     // Starts routing keys; call once every control exists.
     void watchKeys();
 
-    void centerOnScreen();
+    // A caller's column as the dialog titles it, in the language shown:
+    // the column's own name unless the table knows it.
+    QString columnTitle(const QString& name) const;
+    // The search-column list: each column titled, its name behind it.
+    void addSearchColumn(QComboBox* list, const QString& name);
+    // Shows `text`, translated, through `show`; the table's own add.
+    void translate(const QString& key, const char* portuguese, const char* spanish, const char* english,
+                   ui::TranslationTable::Apply show = {});
 
     // The marker search and sort of the statement in Query, which is opened again.
     void searchByMarkers(const SearchControls& search);
@@ -116,6 +130,8 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Opens centred on the window it was opened from (or on the screen).
+    void showEvent(QShowEvent* event) override;
 
 private:
     QAction* addMenuItem(QMenu* menu, const QString& objectName, const QString& caption,

@@ -37,6 +37,11 @@ void startUp() {
     F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(app);
     F_Erro = new TF_Erro(app);
     DataModule_Library = new TDataModule_Library(app);
+    // Made before the dispatcher, the global dialogs follow it from here on.
+    for (ui::TranslationTable* texts :
+         {&F_PesquisaGlobal->siLang_F_Pesquisa, &F_PesquisaGlobal2->siLang_F_Pesquisa,
+          &F_PesquisaGlobal5->siLang_F_Pesquisa, &F_PesquisaGlobal5Report->siLang_F_Pesquisa, &F_Erro->siLang_F_Erro})
+        DataModule_Library->siLangDispatcher_Main.attach(texts);
     ui::formatSettings().shortDateFormat = "dd/mm/yyyy";
 }
 
@@ -77,8 +82,7 @@ void openTrialBalance(bool modal) {
     }
     constexpr int threeHours = 3 * 60 * 60;
     if (server.addSecs(-threeHours) > local || server.addSecs(threeHours) < local)
-        ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::MsgType::Warning,
-                       {ui::Button::OK});
+        ui::messageDlg(DataModule_Library->siLang_DataModule.text("Relogio"), ui::MsgType::Warning, {ui::Button::OK});
     else
         screen->exec();
 }

@@ -6,6 +6,7 @@
 #include <ui/centring.h>
 #include <ui/messages.h>
 #include <ui/toolbarband.h>
+#include <report/texts.h>
 
 #include "output/U_Preview.h"
 #include "session/U_Datamodule_Library.h"
@@ -127,6 +128,70 @@ void TF_Print_Form5::buildTranslations() {
         t.add("Message." + key, QString::fromUtf8(m[1]), QString::fromUtf8(m[2]), QString::fromUtf8(m[3]),
               [key](const QString& s) { ui::messageTexts()[key] = s; });
     }
+    // What the exports say (the Portuguese as the suite has always said it).
+    const char* said[][4] = {
+        {"Sobrescrever", "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?",
+         "El archivo informado ya existe. \r\n¿Desea sobrescribir el archivo existente?",
+         "The file given already exists. \r\nDo you want to overwrite it?"},
+        {"Exportado", "Relatório exportado com sucesso", "Informe exportado con éxito", "Report exported successfully"},
+        {"ExportacaoConcluida", "Exportação concluída! \r\nDeseja visualizar a planilha?",
+         "¡Exportación concluida! \r\n¿Desea ver la hoja de cálculo?",
+         "Export complete! \r\nDo you want to view the spreadsheet?"},
+        {"ProcessoConcluido", ".:: Processo Concluído ::.", ".:: Proceso concluido ::.", ".:: Process Complete ::."},
+        {"ErroOffice",
+         "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
+         "¡Error al generar el archivo! Por favor, verifique si está instalado el programa: Office u OpenOffice.",
+         "Error generating the file! Please check that Office or OpenOffice is installed."},
+        {"ErroPasta", "Erro ao Gerar Arquivo!\r\nA pasta \"%1\" não existe.",
+         "¡Error al generar el archivo!\r\nLa carpeta \"%1\" no existe.",
+         "Error generating the file!\r\nThe folder \"%1\" does not exist."},
+        {"ErroPermissao", "Erro ao Gerar Arquivo!\r\nNão há permissão para gravar em \"%1\".",
+         "¡Error al generar el archivo!\r\nNo hay permiso para escribir en \"%1\".",
+         "Error generating the file!\r\nThere is no permission to write to \"%1\"."},
+        {"ErroEmUso",
+         "Erro ao Gerar Arquivo!\r\nO arquivo \"%1\" está aberto em outro programa. Feche-o e tente novamente.",
+         "¡Error al generar el archivo!\r\nEl archivo \"%1\" está abierto en otro programa. Ciérrelo e inténtelo "
+         "de nuevo.",
+         "Error generating the file!\r\nThe file \"%1\" is open in another program. Close it and try again."},
+        {"ErroOutro", "Erro ao Gerar Arquivo!\r\n%1", "¡Error al generar el archivo!\r\n%1",
+         "Error generating the file!\r\n%1"},
+        {"SemPlanilha",
+         "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão "
+         "instalado!",
+         "No fue posible iniciar Microsoft Excel u OpenOffice.\r\n¡Verifique si alguno de estos programas está "
+         "instalado!",
+         "Microsoft Excel or OpenOffice could not be started.\r\nCheck that one of them is installed!"},
+        {"Advertencia", ".:: Advertência ::.", ".:: Advertencia ::.", ".:: Warning ::."},
+        {"ConsultaFechada", "A consulta do relatório não está aberta.", "La consulta del informe no está abierta.",
+         "The report's query is not open."},
+    };
+    for (const auto& m : said)
+        t.add(QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), QString::fromUtf8(m[2]), QString::fromUtf8(m[3]));
+    // The report engine's words: the preview's status line and the failures
+    // of printing and of the PDF.
+    const struct {
+        QString report::Texts::*text;
+        const char* key;
+        const char* texts[3];
+    } engine[] = {
+        {&report::Texts::pageOf, "Report.PageOf", {"Página %1 de %2", "Página %1 de %2", "Page %1 of %2"}},
+        {&report::Texts::calculating, "Report.Calculating",
+         {"Calculando página %1", "Calculando página %1", "Counting page %1"}},
+        {&report::Texts::generating, "Report.Generating",
+         {"Gerando página %1", "Generando página %1", "Making page %1"}},
+        {&report::Texts::noPrinter, "Report.NoPrinter",
+         {"Não foi possível imprimir: nenhuma impressora está disponível.",
+          "No fue posible imprimir: no hay ninguna impresora disponible.",
+          "Could not print: no printer is available."}},
+        {&report::Texts::cannotPrintTo, "Report.CannotPrintTo",
+         {"Não foi possível imprimir em \"%1\".", "No fue posible imprimir en \"%1\".", "Could not print to \"%1\"."}},
+        {&report::Texts::cannotWrite, "Report.CannotWrite",
+         {"Não foi possível gravar o arquivo \"%1\".", "No fue posible escribir el archivo \"%1\".",
+          "Could not write the file \"%1\"."}},
+    };
+    for (const auto& e : engine)
+        t.add(e.key, QString::fromUtf8(e.texts[0]), QString::fromUtf8(e.texts[1]), QString::fromUtf8(e.texts[2]),
+              [text = e.text](const QString& s) { report::texts().*text = s; });
 }
 
 TF_Print_Form5::TNotifyEvent TF_Print_Form5::onClick(QAbstractButton* button) const {

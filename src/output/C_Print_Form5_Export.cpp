@@ -15,11 +15,8 @@
 
 namespace {
 
-const QString kOverwrite = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-const QString kExported = QStringLiteral("Relatório exportado com sucesso");
-
-void requireOpen(data::Query* query) {
-    if (!query || !query->active()) throw ui::Error(QString("A consulta do relatório não está aberta."));
+void requireOpen(data::Query* query, const QString& message) {
+    if (!query || !query->active()) throw ui::Error(message);
 }
 
 // The format shows what the value holds: a date, a time of day, or both.
@@ -58,28 +55,21 @@ void widen(xlsx::Worksheet& sheet, int column, qsizetype length, int extra) {
 
 namespace {
 
-const QString kFailed = QStringLiteral("Erro ao Gerar Arquivo!");
-
 // What the user is told when the export failed: why and where when the
 // file could not be written; the old advice about the office programs only
 // where none is installed, since nothing else is known then.
-QString exportFailure(const std::exception& e) {
+QString exportFailure(const ui::TranslationTable& texts, const std::exception& e) {
     if (const auto* write = dynamic_cast<const xlsx::Error*>(&e)) {
         switch (write->cause()) {
-        case xlsx::Error::Cause::FolderMissing:
-            return kFailed + QString("\r\nA pasta \"%1\" não existe.").arg(write->path());
-        case xlsx::Error::Cause::NoPermission:
-            return kFailed + QString("\r\nNão há permissão para gravar em \"%1\".").arg(write->path());
-        case xlsx::Error::Cause::InUse:
-            return kFailed + QString("\r\nO arquivo \"%1\" está aberto em outro programa. Feche-o e tente novamente.")
-                                 .arg(write->path());
+        case xlsx::Error::Cause::FolderMissing: return texts.text("ErroPasta").arg(write->path());
+        case xlsx::Error::Cause::NoPermission: return texts.text("ErroPermissao").arg(write->path());
+        case xlsx::Error::Cause::InUse: return texts.text("ErroEmUso").arg(write->path());
         case xlsx::Error::Cause::Other: break;
         }
     }
     const QString reason = QString::fromUtf8(e.what());
-    if (reason.isEmpty() || !office::hasSpreadsheetProgram())
-        return kFailed + QStringLiteral(" Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
-    return kFailed + "\r\n" + reason;
+    if (reason.isEmpty() || !office::hasSpreadsheetProgram()) return texts.text("ErroOffice");
+    return texts.text("ErroOutro").arg(reason);
 }
 
 }  // namespace
@@ -92,7 +82,7 @@ void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& cam
         XLS.setFileName(caminho);
         XLS.addSheet();
         XLS.renameSheet(0, QStringLiteral("Relatório"));
-        requireOpen(Q_Registro);
+        requireOpen(Q_Registro, siLang_F_Print_Form5.text("ConsultaFechada"));
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int i = 0; i < fields; ++i) sheet.setText(0, i, Q_Registro->field(i).displayLabel());
@@ -103,23 +93,22 @@ void TF_Print_Form5::exportar_excel2(data::Query* Q_Registro, const QString& cam
         }
         if (OnLinhasFinais) OnLinhasFinais(sheet, n + 1);
         XLS.save(caminho);
-        if (ui::messageBox(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                           QStringLiteral(".:: Processo Concluído ::."), ui::Icon::Question,
+        if (ui::messageBox(siLang_F_Print_Form5.text("ExportacaoConcluida"),
+                           siLang_F_Print_Form5.text("ProcessoConcluido"), ui::Icon::Question,
                            {ui::Button::Yes, ui::Button::No}) == ui::Button::Yes)
             abrir_planilha(XLS.fileName());
     } catch (const std::exception& e) {
-        failure = exportFailure(e);
+        failure = exportFailure(siLang_F_Print_Form5, e);
     } catch (...) {
-        failure = exportFailure(std::runtime_error(""));
+        failure = exportFailure(siLang_F_Print_Form5, std::runtime_error(""));
     }
     if (!failure.isEmpty()) ui::messageDlg(failure, ui::MsgType::Information, {ui::Button::OK});
 }
 
 void TF_Print_Form5::abrir_planilha(const QString& caminho) {
     if (office::openWorkbook(caminho)) return;
-    ui::messageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum "
-                                  "destes softwares estão instalado!"),
-                   QStringLiteral(".:: Advertência ::."), ui::Icon::Warning, {ui::Button::OK});
+    ui::messageBox(siLang_F_Print_Form5.text("SemPlanilha"), siLang_F_Print_Form5.text("Advertencia"),
+                   ui::Icon::Warning, {ui::Button::OK});
 }
 
 // No spreadsheet program is driven here: the workbook is written by the
@@ -127,9 +116,9 @@ void TF_Print_Form5::abrir_planilha(const QString& caminho) {
 // have been given.
 void TF_Print_Form5::exportar_excel(data::Query* Q_Registro, const QString& caminho, int NumeroTotalColunas) {
     if (QFileInfo::exists(caminho) &&
-        ui::messageDlg(kOverwrite, ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes)
+        ui::messageDlg(siLang_F_Print_Form5.text("Sobrescrever"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes)
         return;
-    requireOpen(Q_Registro);
+    requireOpen(Q_Registro, siLang_F_Print_Form5.text("ConsultaFechada"));
     xlsx::Workbook book;
     xlsx::Worksheet& sheet = book.sheet(0);
     if (NumeroTotalColunas == 0) NumeroTotalColunas = Q_Registro->fieldCount();
@@ -159,18 +148,18 @@ void TF_Print_Form5::exportar_excel(data::Query* Q_Registro, const QString& cami
         }
     }
     book.save(caminho);
-    ui::messageDlg(kExported, ui::MsgType::Information, {ui::Button::OK});
+    ui::messageDlg(siLang_F_Print_Form5.text("Exportado"), ui::MsgType::Information, {ui::Button::OK});
 }
 
 void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& caminho) {
     if (QFileInfo::exists(caminho) &&
-        ui::messageDlg(kOverwrite, ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes)
+        ui::messageDlg(siLang_F_Print_Form5.text("Sobrescrever"), ui::MsgType::Warning, {ui::Button::Yes, ui::Button::No}) != ui::Button::Yes)
         return;
     ppRelatorio->setDeviceType(report::kPdfDevice);
     ppRelatorio->setTextFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);
     ppRelatorio->print();
-    ui::messageDlg(kExported, ui::MsgType::Information, {ui::Button::OK});
+    ui::messageDlg(siLang_F_Print_Form5.text("Exportado"), ui::MsgType::Information, {ui::Button::OK});
 }
 
 void TF_Print_Form5::exportar_relatorio(data::Query* Q_Registro, report::Report* ppRelatorio, int NumeroTotalColunas) {

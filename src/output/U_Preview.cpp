@@ -8,6 +8,8 @@
 #include <ui/application.h>
 #include <ui/format.h>
 
+#include "session/U_Datamodule_Library.h"
+
 TF_Preview* F_Preview = nullptr;
 
 namespace {
@@ -185,6 +187,7 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
         NumEdit1KeyDown(sender, key, shift);
     });
     NumEdit1->installEventFilter(this);
+    ppViewer1->viewport()->installEventFilter(this);
     ui::on(ppViewer1, &report::Viewer::pageChanged, [this] { ppViewer1PageChange(ppViewer1); });
     ui::on(ppViewer1, &report::Viewer::statusChanged, [this] { ppViewer1StatusChange(ppViewer1); });
     ui::on(AdrockComboBox1, &QComboBox::currentIndexChanged, [this] { AdrockComboBox1Change(AdrockComboBox1); });
@@ -196,6 +199,63 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->exec(mapToGlobal(pos)); });
+
+    buildTranslations();
+    if (DataModule_Library) DataModule_Library->siLangDispatcher_Main.attach(&siLang_F_Preview);
+}
+
+// The zoom choices in table order, by key; AdrockComboBox1Change compares
+// the combo's text with their texts in the language shown.
+namespace {
+
+const struct {
+    const char* key;
+    report::ZoomSetting setting;
+    int percentage;
+} kZooms[] = {{"Zoom.Largura", report::ZoomSetting::PageWidth, 0},
+              {"Zoom.Inteira", report::ZoomSetting::WholePage, 0},
+              {"Zoom.Normal", report::ZoomSetting::Percentage, 100},
+              {"Zoom.10", report::ZoomSetting::Percentage, 10},
+              {"Zoom.25", report::ZoomSetting::Percentage, 25},
+              {"Zoom.50", report::ZoomSetting::Percentage, 50},
+              {"Zoom.75", report::ZoomSetting::Percentage, 75},
+              {"Zoom.100", report::ZoomSetting::Percentage, 100},
+              {"Zoom.150", report::ZoomSetting::Percentage, 150}};
+
+}  // namespace
+
+void TF_Preview::buildTranslations() {
+    ui::TranslationTable& t = siLang_F_Preview;
+    const auto text = [](auto* w) { return [w](const QString& s) { w->setText(s); }; };
+    const auto tip = [](QWidget* w) { return [w](const QString& s) { w->setToolTip(s); }; };
+    t.add("Caption", "Visualização", "Vista previa", "Preview", [this](const QString& s) { setWindowTitle(s); });
+    t.add("B_Sair.Caption", "&Sair", "&Salir", "E&xit", text(B_Sair));
+    t.add("B_Sair.Hint", "Fechar a janela", "Cierre la ventana", "Close the window", tip(B_Sair));
+    t.add("B_Imprime.Caption", "&Imprime", "&Imprime", "&Print", text(B_Imprime));
+    t.add("B_Imprime.Hint", "Imprimir o relatório", "Imprimir el informe", "Print the report", tip(B_Imprime));
+    t.add("Label2.Caption", "Paginação", "Paginación", "Pages", text(Label2));
+    t.add("SpeedButton3.Hint", "Primeira página", "Primera página", "First page", tip(SpeedButton3));
+    t.add("SpeedButton4.Hint", "Página anterior", "Página anterior", "Previous page", tip(SpeedButton4));
+    t.add("SpeedButton5.Hint", "Próxima página", "Página siguiente", "Next page", tip(SpeedButton5));
+    t.add("SpeedButton6.Hint", "Última página", "Última página", "Last page", tip(SpeedButton6));
+    t.add("NumEdit1.Hint", "Ir para a página ...", "Ir a la página ...", "Go to page ...", tip(NumEdit1));
+    t.add("Imprime1.Caption", "Imprime", "Imprimir", "Print", text(Imprime1));
+    t.add("Irparapgina1.Caption", "Ir para página ...", "Ir a la página ...", "Go to page ...", text(Irparapgina1));
+    t.add("Sair1.Caption", "Sair", "Salir", "Exit", text(Sair1));
+    t.add("PaginaInvalida", "'%1' não é um valor inteiro válido", "'%1' no es un valor entero válido",
+          "'%1' is not a valid whole number");
+    const char* zooms[][3] = {{"Largura da Página", "Ancho de página", "Page width"},
+                              {"Página Inteira", "Página completa", "Whole page"},
+                              {"Tamanho Normal", "Tamaño normal", "Normal size"}};
+    for (int i = 0; i < int(std::size(kZooms)); ++i) {
+        const bool named = i < int(std::size(zooms));
+        const QString percent = QString::fromUtf8(kZooms[i].key).mid(5) + '%';
+        const auto word = [&](int language) { return named ? QString::fromUtf8(zooms[i][language]) : percent; };
+        t.add(kZooms[i].key, word(0), word(1), word(2), [this, i](const QString& s) {
+            const QSignalBlocker quiet(AdrockComboBox1);
+            AdrockComboBox1->setItemText(i, s);
+        });
+    }
 }
 
 TF_Preview::~TF_Preview() {
@@ -213,13 +273,28 @@ void TF_Preview::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     ui::dispatch([this] { FormShow(this); });
     NumEdit1->setFocus(Qt::OtherFocusReason);
+    m_pageFieldPending = true;
+}
+
+// The page keys work as soon as the window opens: whatever the window
+// system did on the way (maximising, activating), the page field has the
+// focus when the window first becomes the active one.
+void TF_Preview::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_pageFieldPending) return;
+    m_pageFieldPending = false;
+    if (focusWidget() != NumEdit1) NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 // Esc and Enter act only through the context menu and the page field.
 void TF_Preview::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
 
-// The context menu's shortcuts win over the page field's own (Ctrl+Z is its undo).
+// The context menu's shortcuts win over the page field's own (Ctrl+Z is its
+// undo). A click on the page gives the page field the focus, so that its
+// keys move the page.
 bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ppViewer1->viewport() && event->type() == QEvent::MouseButtonPress)
+        NumEdit1->setFocus(Qt::OtherFocusReason);
     if (watched == NumEdit1 && event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1})
@@ -247,8 +322,12 @@ void TF_Preview::NumEdit1Enter(QObject*) {
 void TF_Preview::NumEdit1Exit(QObject*) {
     const QString text = ui::formatNumber(NumEdit1->Value());
     const std::optional<int> page = ui::parseInt(text);
-    if (!page) throw ui::Error(QString("'%1' não é um valor inteiro válido").arg(text));
+    if (!page) throw ui::Error(siLang_F_Preview.text("PaginaInvalida").arg(text));
     ppViewer1->gotoPage(*page);
+    // A page beyond the report shows its first or last page: the field says
+    // which, never a page that is not shown.
+    if (ppViewer1->absolutePageNo() > 0 && NumEdit1->Value() != ppViewer1->absolutePageNo())
+        NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
@@ -311,21 +390,8 @@ void TF_Preview::ppViewer1StatusChange(QObject*) { L_Status->setText(ppViewer1->
 
 void TF_Preview::AdrockComboBox1Change(QObject*) {
     const QString text = AdrockComboBox1->currentText();
-    const struct {
-        const char* item;
-        report::ZoomSetting setting;
-        int percentage;
-    } zooms[] = {{"Largura da Página", report::ZoomSetting::PageWidth, 0},
-                 {"Página Inteira", report::ZoomSetting::WholePage, 0},
-                 {"Tamanho Normal", report::ZoomSetting::Percentage, 100},
-                 {"10%", report::ZoomSetting::Percentage, 10},
-                 {"25%", report::ZoomSetting::Percentage, 25},
-                 {"50%", report::ZoomSetting::Percentage, 50},
-                 {"75%", report::ZoomSetting::Percentage, 75},
-                 {"100%", report::ZoomSetting::Percentage, 100},
-                 {"150%", report::ZoomSetting::Percentage, 150}};
-    for (const auto& z : zooms) {
-        if (text != QString::fromUtf8(z.item)) continue;
+    for (const auto& z : kZooms) {
+        if (text != siLang_F_Preview.text(z.key)) continue;
         if (z.setting == report::ZoomSetting::Percentage)
             ppViewer1->setZoomPercentage(z.percentage);
         else

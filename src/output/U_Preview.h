@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <report/viewer.h>
+#include <ui/language.h>
 #include <ui/speedbutton.h>
 
 #include "forms/NumEdit.h"
@@ -48,6 +49,8 @@ public:
     QAction* N3;
     QAction* Sair1;
     QComboBox* AdrockComboBox1;
+    // Its texts in the three languages.
+    ui::TranslationTable siLang_F_Preview;
 
     // Attaches `Report` to the viewer and shows the window modally; returns
     // when it is closed.
@@ -77,10 +80,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildTranslations();
+
     bool Executed = false;
+    bool m_pageFieldPending = false;  // the page field takes the focus at the first activation
 };
 
 extern TF_Preview* F_Preview;

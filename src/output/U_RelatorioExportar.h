@@ -2,7 +2,9 @@
 // or "PDF", and a target path, and presses "S&alvar"; the dialog writes the
 // workbook of the query's rows or the report's PDF through a hidden report
 // screen base of its own, made per opening (so the worksheets appended by
-// the workbook export accumulate only within one opening).
+// the workbook export accumulate only within one opening). A PDF's name
+// gets ".pdf" unless it ends so already; the file dialog completes a name
+// with the chosen format's ending.
 #pragma once
 
 #include "forms/C_Consult_Form5.h"
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
+#include <ui/language.h>
 #include <xlsx/workbook.h>
 
 namespace data {
@@ -36,6 +39,8 @@ public:
     QToolButton* b_arquivo;
     QLabel* Label11;
     QLabel* Label1;
+    // Its texts in the three languages, and its messages.
+    ui::TranslationTable siLang_F_RelatorioExportar;
 
     // Set by exportar_relatorio before the dialog is shown.
     data::Query* Q_Registro = nullptr;
@@ -56,7 +61,12 @@ public:
     void B_LocalizaClick(QObject* Sender) override;
 
 private:
+    void buildTranslations();
+    QString suffixOf(int format) const;
+    void formatChanged();
+
     QPointer<TF_Print_Form5> m_printForm;
+    int m_formato = 0;  // the format chosen before the current one
     QStringList m_filtros;  // the file dialog's own
 };
 

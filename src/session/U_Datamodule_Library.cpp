@@ -21,6 +21,19 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner), cxLoc
                          "SERVER NAME=", "USER NAME=", "PASSWORD="});
     Database1.afterConnect = [this](data::Database& sender) { Database1AfterConnect(sender); };
     siLangDispatcher_Main.attach(&platformTexts.table());
+    const char* messages[][4] = {
+        {"Relogio", "Data/hora do servidor é muito diferente do computador local.",
+         "La fecha y hora del servidor es muy diferente de la del equipo local.",
+         "The server's date and time are very different from this computer's."},
+        {"SemSenhaPapel", "A senha do papel KORVA_USER não está configurada.",
+         "La contraseña del rol KORVA_USER no está configurada.", "The password of the role KORVA_USER is not set."},
+        {"SenhaPapelInvalida", "A senha configurada para o papel KORVA_USER é inválida.",
+         "La contraseña configurada para el rol KORVA_USER no es válida.",
+         "The password set for the role KORVA_USER is not valid."},
+    };
+    for (const auto& m : messages)
+        siLang_DataModule.add(m[0], QString::fromUtf8(m[1]), QString::fromUtf8(m[2]), QString::fromUtf8(m[3]));
+    siLangDispatcher_Main.attach(&siLang_DataModule);
     DataModuleCreate(this);
 }
 
@@ -44,9 +57,9 @@ void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
     // else would change the statement, so it is refused. It is quoted, as a
     // password may begin with a digit.
     const QString password = settings::rolePassword();
-    if (password.isEmpty()) throw ui::Error(QString("A senha do papel KORVA_USER não está configurada."));
+    if (password.isEmpty()) throw ui::Error(siLang_DataModule.text("SemSenhaPapel"));
     if (!QRegularExpression("^[A-Za-z0-9_]+$").match(password).hasMatch())
-        throw ui::Error(QString("A senha configurada para o papel KORVA_USER é inválida."));
+        throw ui::Error(siLang_DataModule.text("SenhaPapelInvalida"));
     q.setSql({"SET ROLE KORVA_USER IDENTIFIED BY \"" + password + "\""});
     q.execSql();
     q.setSql({"BEGIN KORVA.SET_NLS_PARAMETERS; END;"});

@@ -19,6 +19,8 @@ public:
     ui::PlatformTexts platformTexts;
     ui::LanguageDispatcher siLangDispatcher_Main;
     ui::Localizer& cxLocalizer;
+    // The module's messages that no screen owns.
+    ui::TranslationTable siLang_DataModule;
 
     // Makes `codigo_empresa` the current company of the database session.
     void SetEmpresa(double codigo_empresa);

@@ -9,7 +9,9 @@
 #include "module/U_Module.h"
 #include "session/U_Datamodule_Library.h"
 
+#include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QTest>
 #include <cstdlib>
 #include <data/query.h>
@@ -99,6 +101,22 @@ protected:
 
     static QString scratchFile(const QString& name) {
         return QString::fromStdString(fixtures::scratchDir()) + "/" + name;
+    }
+
+    // A suite user of the database server who may see `companies` ("1,8")
+    // only, made by suite-db as an administrator makes one.
+    void makeServerUser(const QString& name, const QString& password, const QString& companies) {
+        const QString passwordFile = scratchFile(name + ".pw");
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((password + "\n").toUtf8());
+        file.close();
+        QProcess tool;
+        tool.start(QString::fromStdString(fixtures::buildDir()) + "/bin/suite-db",
+                   {"user", "--server", QString::fromStdString(fixtures::ownerTarget(host->databasePath)), "--name",
+                    name, "--password-file", passwordFile, "--companies", companies});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
 
     std::unique_ptr<HostSession> host;

@@ -4,6 +4,7 @@
 #include "balancete_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -149,6 +150,10 @@ TEST_F(Batch, EachOptionReachesTheReport) {
     const int every = accounts(batch({"--company=8", "--month=" + month(3), "--all-accounts", "--pdf", pdf}));
     EXPECT_GT(moved, 0);
     EXPECT_GT(every, moved);
+    // One page is one page.
+    const Outcome single = batch({"--company=8", "--month=" + month(3), "--level=1", "--pdf", pdf});
+    EXPECT_EQ(pdfread::read(pdf).pageCount, 1);
+    EXPECT_TRUE(single.err.contains(": 1 page, ")) << single.err.toStdString();
 
     // Order and the closing entries show in the workbook's columns.
     const QString xlsx = scratchFile("options.xlsx");
@@ -226,6 +231,7 @@ TEST_F(Batch, BadInputIsRefusedBeforeAnythingRuns) {
         {{"--company=1,8", month3, "--pdf", scratchFile("missing")}, "does not exist"},
         {{"--company=1,8", month3, "--xlsx", pdf}, "does not exist"},
         {{"--company=1", month3, "--pdf", dir("a-folder")}, "is a folder"},
+        {{"--company=1,8", month3, "--pdf", scratchFile("a.pdf")}, "several companies need a folder"},
     };
     for (const auto& c : outputs) {
         const Outcome r = batch(c.arguments);
@@ -243,6 +249,22 @@ TEST_F(Batch, BadInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(qint64(lastPageOfBook(1, year)), before);
 }
 
+// On a server a user sees the rows of the companies granted to it only: a
+// branch whose company is not granted is named as not granted.
+TEST_F(Batch, ABranchOfACompanyNotGrantedIsNamedSo) {
+    if (!fixtures::onServer()) GTEST_SKIP() << "the file's rights are the module's courtesy, not the database's";
+    makeServerUser("SEMFILIAL", "senha-semfilial", "1");
+    const QString pdf = scratchFile("granted.pdf");
+    const QStringList login = {"--db=" + QString::fromStdString(host->databasePath), "--user=SEMFILIAL",
+                               "--password=senha-semfilial", "--company=1", "--month=" + month(3), "--pdf", pdf};
+    const Outcome refused = runProgram("balancete-batch", login + QStringList{"--branches=0,1"});
+    EXPECT_EQ(refused.status, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("branch 1 of company 1 is not granted to user SEMFILIAL")) << refused.err.toStdString();
+    const Outcome unknown = runProgram("balancete-batch", login + QStringList{"--branches=0,9"});
+    EXPECT_TRUE(unknown.err.contains("branch 9 is not registered for company 1")) << unknown.err.toStdString();
+    EXPECT_EQ(runProgram("balancete-batch", login + QStringList{"--branches=0"}).status, 0);
+}
+
 // One report that cannot be written is named; the others are written.
 TEST_F(Batch, AFailedReportIsNamedAndTheOthersAreWritten) {
     const QString pdfs = dir("partly");
@@ -253,6 +275,6 @@ TEST_F(Batch, AFailedReportIsNamedAndTheOthersAreWritten) {
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(pdfs + "/balancete-01-" + stamp + ".pdf").isFile());
     EXPECT_TRUE(r.err.contains("( 08) Ipê Indústria e Comércio de Cereais S.A.: FAILED")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("balancete-08-" + stamp + ".pdf")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("cannot write \"" + pdfs + "/balancete-08-" + stamp + ".pdf\"")) << r.err.toStdString();
     EXPECT_EQ(QDir(pdfs).entryList({".*part*"}, QDir::Files | QDir::Hidden), QStringList());
 }

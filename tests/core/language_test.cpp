@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <memory>
 
 TEST(Language, OneSwitchChangesEveryAttachedTable) {
     ui::LanguageDispatcher dispatcher;
@@ -33,6 +34,30 @@ TEST(Language, OneSwitchChangesEveryAttachedTable) {
     EXPECT_EQ(second, "&Salir");
 }
 
+// A table's messages come in the language it last showed; a table that goes
+// leaves its dispatcher, and one that outlives its dispatcher is left alone.
+TEST(Language, MessagesFollowTheTableAndTablesLeaveWhenTheyGo) {
+    auto dispatcher = std::make_unique<ui::LanguageDispatcher>();
+    ui::TranslationTable kept;
+    kept.add("Sem", "Sem arquivo", "Sin archivo", "No file");
+    EXPECT_EQ(kept.text("Sem"), "Sem arquivo");
+    dispatcher->attach(&kept);
+    dispatcher->setActiveLanguage(2);
+    EXPECT_EQ(kept.text("Sem"), "Sin archivo");
+    EXPECT_EQ(kept.language(), 2);
+    EXPECT_EQ(kept.text("Outra"), QString());
+    {
+        ui::TranslationTable passing;
+        dispatcher->attach(&passing);
+        EXPECT_EQ(dispatcher->tables().size(), 2);
+    }
+    EXPECT_EQ(dispatcher->tables(), QList<ui::TranslationTable*>{&kept});
+    dispatcher->setActiveLanguage(3);  // reaches no table that is gone
+    EXPECT_EQ(kept.text("Sem"), "No file");
+    dispatcher.reset();
+    // Nothing to leave once the dispatcher is gone.
+}
+
 TEST(Language, LocalizerPicksTheSecondLanguageOrTheLast) {
     QTemporaryDir dir;
     const QString path = dir.filePath("traducao.ini");
@@ -58,6 +83,8 @@ TEST(Language, LocalizerPicksTheSecondLanguageOrTheLast) {
 TEST(Language, QtsOwnTextsFollowTheLanguageAndAreUndoneAtTheEnd) {
     const QLocale host;
     const auto save = [] { return QCoreApplication::translate("QPlatformTheme", "Save"); };
+    // One of the print dialog's texts that Qt's catalogues leave in English.
+    const auto duplex = [] { return QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"); };
     ASSERT_EQ(save(), "Save");
     {
         ui::LanguageDispatcher dispatcher;
@@ -65,12 +92,16 @@ TEST(Language, QtsOwnTextsFollowTheLanguageAndAreUndoneAtTheEnd) {
         dispatcher.attach(&texts.table());
         const struct {
             int language;
-            QString save, locale;
-        } cases[] = {{1, "Salvar", "pt_BR"}, {2, "Guardar", "es_ES"}, {3, "Save", "en_US"}, {1, "Salvar", "pt_BR"}};
+            QString save, locale, duplex;
+        } cases[] = {{1, "Salvar", "pt_BR", "Impressão frente e verso"},
+                     {2, "Guardar", "es_ES", "Impresión a doble cara"},
+                     {3, "Save", "en_US", "Double Sided Printing"},
+                     {1, "Salvar", "pt_BR", "Impressão frente e verso"}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.language);
             dispatcher.setActiveLanguage(c.language);
             EXPECT_EQ(save(), c.save);
+            EXPECT_EQ(duplex(), c.duplex);
             EXPECT_EQ(QLocale().name(), c.locale);
             EXPECT_EQ(texts.hasCatalogue(), c.language != 3);
         }
@@ -78,5 +109,6 @@ TEST(Language, QtsOwnTextsFollowTheLanguageAndAreUndoneAtTheEnd) {
         EXPECT_EQ(save(), "Salvar");
     }
     EXPECT_EQ(save(), "Save");
+    EXPECT_EQ(duplex(), "Double Sided Printing");
     EXPECT_EQ(QLocale(), host);
 }

@@ -486,7 +486,7 @@ TEST_F(Ecd, TheExportDialogWritesTheScreensCompanyAndYear) {
             auto* dialog = qobject_cast<TF_RelatorioExportar*>(w);
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->cxComboFormaExportar->count(), 3);
-            EXPECT_EQ(dialog->cxComboFormaExportar->itemText(2), "ECD - saldos periódicos (*.txt)");
+            EXPECT_EQ(dialog->cxComboFormaExportar->itemText(2), screen->FormatoAdicional);
             dialog->cxComboFormaExportar->setCurrentIndex(2);
             dialog->caminho->setText(target);
             dialog->B_Localiza->click();
@@ -495,6 +495,7 @@ TEST_F(Ecd, TheExportDialogWritesTheScreensCompanyAndYear) {
         screen->B_Exportar->click();
         return boxes.seen;
     };
+    EXPECT_EQ(screen->FormatoAdicional, "ECD - saldos periódicos (*.txt)");
     QList<fixtures::SeenBox> seen = exportTo(path);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].text.contains("Saldos periódicos do ECD de " + QString::number(year - 1) + " gravados em \"" +
@@ -508,6 +509,7 @@ TEST_F(Ecd, TheExportDialogWritesTheScreensCompanyAndYear) {
     EXPECT_EQ(QFileInfo(path + ".txt").lastModified(), written);
 
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(3);
+    EXPECT_EQ(screen->FormatoAdicional, "ECD - periodic balances (*.txt)");
     host->execute("DELETE FROM KORVA_FIS.NATUREZA_CONTA WHERE CODIGO_EMPRESA = 8");
     seen = exportTo(scratchFile("refused.txt"));
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);

@@ -152,13 +152,13 @@ TEST_F(ExportDialog, OpensOnExcelWithAnEmptyPathAndAccumulatesSheetsWithinOneOpe
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(ExportDialog, PdfTakesTheSuffixWhateverThePathEndsWithAndAsksBeforeReplacing) {
+TEST_F(ExportDialog, PdfTakesTheSuffixUnlessThePathEndsWithItAndAsksBeforeReplacing) {
     const QString folder = newFolder("pdf");
     inDialog([&](TF_RelatorioExportar* d) {
         const struct {
             const char* typed;
             const char* written;
-        } cases[] = {{"balancete", "balancete.pdf"}, {"balancete.pdf", "balancete.pdf.pdf"}};
+        } cases[] = {{"balancete", "balancete.pdf"}, {"outro.PDF", "outro.PDF"}, {"balancete.xlsx", "balancete.xlsx.pdf"}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.typed);
             Boxes boxes({"OK"});
@@ -172,14 +172,15 @@ TEST_F(ExportDialog, PdfTakesTheSuffixWhateverThePathEndsWithAndAsksBeforeReplac
             EXPECT_TRUE(pdf.pageText(1).contains("ATIVO"));
             expectSubsetFonts(folder + "/" + c.written, pdf);
         }
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"balancete.pdf", "balancete.pdf.pdf"}));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                  QStringList({"balancete.pdf", "balancete.xlsx.pdf", "outro.PDF"}));
 
         // An existing file: No leaves it, Yes replaces it.
         const QString file = folder + "/balancete.pdf";
         exporttest::writeText(file, "antigo");
-        {
+        for (const char* typed : {"balancete", "balancete.pdf"}) {
             Boxes boxes({"No"});
-            save(d, "PDF", folder + "/balancete");
+            save(d, "PDF", folder + "/" + typed);
             ASSERT_EQ(boxes.seen.size(), 1);
             EXPECT_EQ(boxes.seen[0].title, ui::messageTexts().value("Warning"));
             EXPECT_EQ(boxes.seen[0].text, "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
@@ -217,7 +218,7 @@ TEST_F(ExportDialog, PdfTakesTheSuffixWhateverThePathEndsWithAndAsksBeforeReplac
     EXPECT_EQ(pdfread::read(folder + "/impresso.pdf").pageCount, 1);
 }
 
-TEST_F(ExportDialog, TheFileDialogFillsThePathAndAddsXlsxWhateverTheFormat) {
+TEST_F(ExportDialog, TheFileDialogFillsThePathWithTheFormatsEnding) {
     const QString folder = newFolder("chosen");
     // A working folder holding a folder of the typed name: what the file
     // dialog itself does then must not change the result.
@@ -247,16 +248,28 @@ TEST_F(ExportDialog, TheFileDialogFillsThePathAndAddsXlsxWhateverTheFormat) {
             d->b_arquivo->click();
         };
         choose("balancete", true);
-        EXPECT_EQ(d->caminho->text(), folder + "/balancete.xlsx");
+        EXPECT_EQ(d->caminho->text(), folder + "/balancete.pdf");
         choose("outro", false);  // cancelled: the path stays
-        EXPECT_EQ(d->caminho->text(), folder + "/balancete.xlsx");
+        EXPECT_EQ(d->caminho->text(), folder + "/balancete.pdf");
 
         Boxes boxes({"OK"});
         d->B_Localiza->click();
         ASSERT_EQ(boxes.seen.size(), 1);
         EXPECT_EQ(boxes.seen[0].text, kExported);
+
+        // The other format renames the path's ending, and back; the file
+        // dialog completes a name with the format chosen.
+        d->cxComboFormaExportar->setCurrentIndex(0);
+        EXPECT_EQ(d->caminho->text(), folder + "/balancete.xlsx");
+        choose("planilha", true);
+        EXPECT_EQ(d->caminho->text(), folder + "/planilha.xlsx");
+        d->cxComboFormaExportar->setCurrentIndex(1);
+        EXPECT_EQ(d->caminho->text(), folder + "/planilha.pdf");
+        d->caminho->setText(folder + "/sem-final");
+        d->cxComboFormaExportar->setCurrentIndex(0);
+        EXPECT_EQ(d->caminho->text(), folder + "/sem-final");
     });
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"balancete.xlsx.pdf"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"balancete.pdf"});
 }
 
 // Whether another process finds any lock on the file at `path`.

@@ -11,7 +11,7 @@
 namespace {
 
 const QChar Sep(',');
-const QChar Backspace(8), CtrlC(3), CtrlV(22), CtrlX(24);
+const QChar Backspace(8), CtrlA(1), CtrlC(3), CtrlV(22), CtrlX(24);
 
 struct KeyCase {
     const char* name;
@@ -52,6 +52,8 @@ TEST(NumEditRules, KeyFilter) {
         {"Ctrl+C inside a full decimal part pushes no digit out", "12,34", 4, 0, CtrlC, 2, "12,34", 4, CtrlC, false},
         {"Ctrl+X inside a full decimal part pushes no digit out", "12,34", 4, 0, CtrlX, 2, "12,34", 4, CtrlX, false},
         {"Ctrl+V at the end of a full decimal part is no refused digit", "12,34", 5, 0, CtrlV, 2, "12,34", 5, CtrlV, false},
+        {"Ctrl+A passes to select everything", "12,34", 5, 0, CtrlA, 2, "12,34", 5, CtrlA, false},
+        {"Ctrl+A passes in front of a sign", "-12", 0, 0, CtrlA, 0, "-12", 0, CtrlA, false},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -396,6 +396,35 @@ TEST_F(LookupDialogs, SecondLookupSearchesWithItsButtonAndNeverConfirmsByItself)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// In Spanish or English the lists show the column titles and operators in
+// the user's words; the statement still names the columns as the caller
+// wrote them and takes the operator the Portuguese list means.
+TEST_F(LookupDialogs, SearchesInAnotherLanguageWriteTheSameStatement) {
+    for (int language : {2, 3}) {
+        SCOPED_TRACE(language);
+        TF_PesquisaGlobal5 dlg;
+        dlg.siLang_F_Pesquisa.apply(language);
+        StatementLog log(dlg.Query);
+        dlg.Word_Search->clear();
+        const QVariant result = [&] {
+            whenShown(&dlg, [&] {
+                EXPECT_EQ(dlg.windowTitle(), language == 2 ? "Búsqueda " : "Search ");
+                EXPECT_EQ(dlg.ComboBox1->currentText(), language == 2 ? "Razón social" : "Company name");
+                EXPECT_EQ(dlg.ComboBox2->currentText(), language == 2 ? "Contiene" : "Contains");
+                EXPECT_EQ(dlg.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(),
+                          language == 2 ? "Código" : "Code");
+                QTest::keyClicks(dlg.Word_Search, "caxias");
+                pressKey(&dlg, Qt::Key_Return);
+            });
+            return dlg.Open(branchLookup(1), 1, 2, 3, pgWordSearch, QString());
+        }();
+        EXPECT_EQ(result.toInt(), 2);
+        ASSERT_GE(log.texts.size(), 2);
+        EXPECT_TRUE(log.texts.last().contains("WHERE Upper(\"Razão Social\") LIKE '%CAXIAS%' ")) << log.texts.last().toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 // --- TF_PesquisaGlobal ---
 
 // Lookups list the companies the demo user may see: eight of the nine. The

@@ -22,10 +22,13 @@ struct Owner {
 }  // namespace
 
 HostSession::HostSession(const std::string& databasePath, double company)
+    : HostSession(databasePath, company, fixtures::demoUser(), fixtures::demoPassword()) {}
+
+HostSession::HostSession(const std::string& databasePath, double company, const std::string& user,
+                         const std::string& password)
     : databasePath(databasePath),
       session(engine::Session::defaultSession()),
-      handle(session.open({"SERVER NAME=" + databasePath, "USER NAME=" + fixtures::demoUser(),
-                           "PASSWORD=" + fixtures::demoPassword()})),
+      handle(session.open({"SERVER NAME=" + databasePath, "USER NAME=" + user, "PASSWORD=" + password})),
       connection(session.adopt(handle)) {
     if (const std::string role = fixtures::roleStatement(databasePath); !role.empty()) execute(role);
     execute("BEGIN KORVA.SET_NLS_PARAMETERS; END;");

@@ -8,6 +8,8 @@
 
 struct HostSession {
     explicit HostSession(const std::string& databasePath, double company = 1);
+    // Logged in as another user of the suite.
+    HostSession(const std::string& databasePath, double company, const std::string& user, const std::string& password);
     ~HostSession();
 
     void execute(const std::string& sql, std::vector<std::pair<std::string, engine::Value>> binds = {});

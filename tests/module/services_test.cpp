@@ -205,12 +205,14 @@ TEST_F(Services, TheHostsLanguageSwitchesTheReportScreens) {
     TF_RelBalancete screen;
     EXPECT_EQ(screen.B_Visualiza->text(), "&View");
     EXPECT_EQ(screen.B_Sair->toolTip(), "Close the window");
-    EXPECT_EQ(screen.windowTitle(), "Balancete");  // the screen keeps its own caption
+    // The screen's own caption, from its own table, not the base's "Report".
+    EXPECT_EQ(screen.windowTitle(), "Trial Balance");
 
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(2);
     EXPECT_EQ(screen.B_Sair->text(), "&Salir");
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(1);
     EXPECT_EQ(screen.B_Visualiza->text(), "&Visualiza");
+    EXPECT_EQ(screen.windowTitle(), "Balancete");
 }
 
 TEST_F(Services, TheGridsTranslationFileIsOptional) {

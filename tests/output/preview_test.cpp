@@ -186,6 +186,59 @@ TEST_F(Preview, PageFieldKeysFollowTheTable) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// The page keys reach the page field as the window opens, with no click
+// first; the page field always names the page shown.
+TEST_F(Preview, PageKeysWorkAtOnceAndThePageFieldNamesThePageShown) {
+    show([&](TF_Preview* f) {
+        report::Viewer* v = f->ppViewer1;
+        const int pages = v->pageCount();
+        ASSERT_GE(pages, 3);
+        const auto press = [](int key, Qt::KeyboardModifiers shift = Qt::NoModifier) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, Qt::Key(key), shift);
+        };
+        const auto shows = [&](int page) {
+            EXPECT_EQ(v->absolutePageNo(), page);
+            EXPECT_EQ(f->NumEdit1->Value(), page);
+            EXPECT_EQ(f->L_Status->text(), QString("Página %1 de %2").arg(page).arg(pages));
+        };
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == f->NumEdit1; }));
+        shows(1);
+        for (int i = 0; i < 100 && v->absolutePageNo() == 1; ++i) press(Qt::Key_PageDown);
+        shows(2);
+        press(Qt::Key_End, Qt::ControlModifier);
+        shows(pages);
+        press(Qt::Key_Home, Qt::ControlModifier);
+        shows(1);
+        for (int i = 0; i < 100 && v->absolutePageNo() == 1; ++i) press(Qt::Key_PageDown);
+        press(Qt::Key_PageUp);
+        while (v->absolutePageNo() == 2) press(Qt::Key_PageUp);
+        shows(1);
+
+        // A page before the first or after the last shows the first or the
+        // last, and the field says so.
+        for (const auto& [typed, page] : {std::pair{"0", 1}, std::pair{"99", pages}, std::pair{"2", 2}}) {
+            SCOPED_TRACE(typed);
+            f->NumEdit1->selectAll();
+            QTest::keyClicks(f->NumEdit1, typed);
+            press(Qt::Key_Return);
+            shows(page);
+        }
+
+        // Wherever the focus went, a click on the page gives the keys back
+        // to the page field.
+        f->AdrockComboBox1->setFocus();
+        ASSERT_TRUE(waitFor([&] { return f->AdrockComboBox1->hasFocus(); }));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->viewport()->rect().center());
+        ASSERT_TRUE(waitFor([&] { return f->NumEdit1->hasFocus(); }));
+        press(Qt::Key_End, Qt::ControlModifier);
+        shows(pages);
+        EXPECT_EQ(f->AdrockComboBox1->currentIndex(), 0);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(Preview, ZoomChoicesAndShortcuts) {
     const QString printed = scratchFile("preview-print.pdf");
     listing->report.printer().setOutputFileName(printed);

@@ -1,12 +1,17 @@
 // The module's screens and dialogs as a user sees them in each language:
 // every one is opened as the user opens it, its picture is kept under
-// tests/screenshots of the build folder, its texts are checked for English
-// in Portuguese and Spanish, and each accelerator (Alt and the underlined
-// letter) is pressed and must reach its own control.
+// tests/screenshots of the build folder, its texts are checked for words of
+// another language (Qt's English in Portuguese and Spanish, the module's
+// Portuguese in Spanish and English), and each accelerator (Alt and the
+// underlined letter) is pressed and must reach its own control.
 #include "host_session.h"
 
 #include "balancete/U_RelBalancete.h"
 #include "errors/U_Erro.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "module/U_Module.h"
 #include "output/U_Preview.h"
 #include "output/U_RelatorioExportar.h"
@@ -26,7 +31,9 @@
 #include <QPrintDialog>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <fixtures.h>
 #include <functional>
@@ -79,7 +86,8 @@ std::vector<Shown> textsOf(QWidget* window) {
             for (int i = 0; i < tabs->count(); ++i) add(out, key + "." + QString::number(i), tabs->tabText(i));
         if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model())
             for (int i = 0; i < header->count(); ++i)
-                add(out, key + "." + QString::number(i),
+                if (!header->isSectionHidden(i))
+                    add(out, key + "." + QString::number(i),
                     header->model()->headerData(i, header->orientation()).toString());
     }
     if (auto* menu = qobject_cast<QMenu*>(window))
@@ -93,10 +101,49 @@ bool neutral(const QString& text, int language) {
     static const QRegularExpression letters("[A-Za-zÀ-ÿ]{2,}");
     if (!letters.match(text).hasMatch() || text.contains('/') || text.startsWith("Q")) return true;
     static const QStringList same[] = {
-        {"OK", "PDF", "Zoom", "Excel", "Normal", "Local"},               // Portuguese
-        {"OK", "PDF", "Zoom", "Excel", "Normal", "Local", "No", "Error"}, // Spanish
+        {"OK", "PDF", "Zoom", "Excel", "Normal", "Local"},                         // Portuguese
+        {"OK", "PDF", "Zoom", "Excel", "Normal", "Local", "No", "Error", "Color"}, // Spanish
     };
-    return same[language - 1].contains(text);
+    // Names of units.
+    static const QStringList units = {"Didot (DD)", "Cicero (CC)"};
+    return same[language - 1].contains(text) || units.contains(text);
+}
+
+// The module's texts in the three languages as its translation tables hold
+// them, '&' and outer blanks removed; a "%1" stands for any text.
+using Items = std::vector<std::array<QString, 3>>;
+
+Items itemsOfTables() {
+    Items items;
+    for (ui::TranslationTable* table : DataModule_Library->siLangDispatcher_Main.tables())
+        for (const QString& key : table->keys())
+            items.push_back({plain(table->text(key, 1)), plain(table->text(key, 2)), plain(table->text(key, 3))});
+    return items;
+}
+
+bool matches(const QString& pattern, const QString& text) {
+    if (!pattern.contains('%')) return pattern == text;
+    QStringList parts = pattern.split(QRegularExpression("%\\d"));
+    for (QString& part : parts) part = QRegularExpression::escape(part);
+    return QRegularExpression("^" + parts.join(".*") + "$").match(text).hasMatch();
+}
+
+// Whether `text` is the word of both languages `a` and `b` by the tables
+// ("Empresa" is Portuguese and Spanish), or needs no translation at all.
+bool sameInBoth(const QString& text, int a, int b, const Items& items) {
+    static const QRegularExpression letters("[A-Za-zÀ-ÿ]{2,}");
+    static const QStringList everywhere = {"OK", "PDF", "Excel", "Zoom"};
+    if (!letters.match(text).hasMatch() || everywhere.contains(text)) return true;
+    for (const auto& item : items)
+        if (matches(item[a - 1], text) && matches(item[b - 1], text)) return true;
+    return false;
+}
+
+// Data shown as the database holds it (the company list), and the paper
+// sizes of the printer's properties as their standards name them ("A4
+// Extra", "ANSI C"): the same in every language.
+bool isData(const QString& key) {
+    return key.startsWith("ui::LookupCombo#") || key.startsWith("QComboBox#pageSizeCombo@");
 }
 
 // Alt and the underlined letter of each control that has one.
@@ -227,26 +274,95 @@ protected:
         menu->hide();
     }
 
-    // Every screen and dialog of the module, in the language of the session.
+    // Presses `button` of the window `name` and visits the message box it shows.
+    void message(const QString& name, const Visit& visit, QAbstractButton* button) {
+        modal(name, Owner::Module, visit, [&] { button->click(); });
+    }
+
+    // The print dialog with its options shown, each tab of them, and its
+    // printer's properties when the printer has any.
+    void printDialog(const Visit& visit) {
+        screen->ppRelatorio.setShowPrintDialog(true);
+        modal("imprimir", Owner::Qt, visit, [&] { screen->B_Imprime->click(); }, [&](QWidget* w) {
+            const QString more = QCoreApplication::translate("QPrintDialog", "&Options >>");
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->text() == more && b->isVisible()) b->click();
+            int tab = 0;
+            for (auto* tabs : w->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisibleTo(w)) continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    visit(QString("imprimir-opcoes-%1").arg(++tab), w, Owner::Qt);
+                }
+            }
+            auto* properties = w->findChild<QPushButton*>("properties");
+            if (properties && properties->isEnabled() && properties->isVisible())
+                modal("imprimir-propriedades", Owner::Qt, visit, [&] { properties->click(); });
+        });
+    }
+
+    // The lookups as their callers open them: the branch lookup of the
+    // screen, the others over the same branches; with their menus and the
+    // report lookup's refusal.
+    void lookups(const Visit& visit) {
+        modal("pesquisa-filial", Owner::Module, visit, [&] { screen->b_filial->click(); }, [&](QWidget*) {
+            menu("pesquisa-filial-menu", Owner::Module, visit, F_PesquisaGlobal5->PopupMenu1, F_PesquisaGlobal5->DBGrid1);
+        });
+        const QString branches = QString("SELECT \"Código\", \"Razão Social\", 1 ATIVO FROM (%1)")
+                                     .arg(QString::fromStdString(fixtures::readCorpus("branch_lookup.sql")).trimmed())
+                                     .replace("{CODIGO_EMPRESA}", "1");
+        modal("pesquisa-2", Owner::Module, visit,
+              [&] { F_PesquisaGlobal2->Open(QString(branches).replace("1 ATIVO", "1 X"), 1, 2, 1, pgWordSearch); });
+        F_PesquisaGlobal->Query.setSql({"select codigo_empresa \"Código\", razao_social \"Razão Social\" from "
+                                        "korva.empresas_permitidas where upper(razao_social) like :WordSearch"});
+        F_PesquisaGlobal->WordSearch = true;
+        modal("pesquisa-1", Owner::Module, visit, [&] { F_PesquisaGlobal->Open(); });
+        TParametrosPesquisa& p = F_PesquisaGlobal5Report->parametrosPesquisa;
+        modal("pesquisa-relatorio", Owner::Module, visit,
+              [&] {
+                  p.Sql = "SELECT 0 SEL, " + branches.mid(7);
+                  p.utilizaMultiplasSelecao = true;
+                  F_PesquisaGlobal5Report->Open();
+              },
+              // Unticking "Ativos", the only one ticked, is refused.
+              [&](QWidget*) { message("pesquisa-relatorio-situacao", visit, F_PesquisaGlobal5Report->chkAtivos); });
+    }
+
+    // Every screen, dialog and message of the module, in the language of
+    // the session.
     void visitAll(const Visit& visit) {
         visit("balancete", screen.get(), Owner::Module);
         std::unique_ptr<QMenu> edit(screen->Edit1->createStandardContextMenu());
         menu("menu-edicao", Owner::Qt, visit, edit.get(), screen->Edit1);
 
-        modal("pesquisa-filial", Owner::Module, visit, [&] { screen->b_filial->click(); });
+        // The run's refusals.
+        const QString branches = screen->MemoFilial->toPlainText();
+        screen->MemoFilial->clear();
+        message("filial-vazia", visit, screen->B_Visualiza);
+        screen->MemoFilial->setPlainText("0\n9");
+        message("filial-nao-cadastrada", visit, screen->B_Visualiza);
+        screen->MemoFilial->setPlainText(branches);
+        screen->NumEdit3->setValue(13);
+        message("mes-invalido", visit, screen->B_Visualiza);
+        screen->NumEdit3->setValue(1);
+
+        lookups(visit);
 
         modal("exportar", Owner::Module, visit, [&] { screen->B_Exportar->click(); }, [&](QWidget* w) {
             auto* dialog = static_cast<TF_RelatorioExportar*>(w);
             modal("salvar-como", Owner::Qt, visit, [&] { dialog->b_arquivo->click(); });
             dialog->caminho->clear();
-            modal("sem-caminho", Owner::Module, visit, [&] { dialog->B_Localiza->click(); });
+            message("sem-caminho", visit, dialog->B_Localiza);
             dialog->cxComboFormaExportar->setCurrentIndex(0);
             dialog->caminho->setText(QString::fromStdString(fixtures::scratchDir()) + "/balancete.xlsx");
-            modal("exportacao-concluida", Owner::Module, visit, [&] { dialog->B_Localiza->click(); });
+            message("exportacao-concluida", visit, dialog->B_Localiza);
+            dialog->caminho->setText(QString::fromStdString(fixtures::scratchDir()) + "/nao/existe.xlsx");
+            message("erro-ao-gerar", visit, dialog->B_Localiza);
             QFile::remove(exportedPdf());
             dialog->cxComboFormaExportar->setCurrentIndex(1);
-            dialog->caminho->setText(QString(exportedPdf()).chopped(4));  // the dialog adds ".pdf"
-            modal("pdf-exportado", Owner::Module, visit, [&] { dialog->B_Localiza->click(); });
+            dialog->caminho->setText(exportedPdf());
+            message("pdf-exportado", visit, dialog->B_Localiza);
+            message("sobrescrever", visit, dialog->B_Localiza);  // No: the file stays
         });
 
         modal("visualizacao", Owner::Module, visit, [&] { screen->B_Visualiza->click(); }, [&](QWidget* w) {
@@ -254,8 +370,7 @@ protected:
             menu("visualizacao-menu", Owner::Module, visit, preview->PopupMenu1, preview->ppViewer1);
         });
 
-        screen->ppRelatorio.setShowPrintDialog(true);
-        modal("imprimir", Owner::Qt, visit, [&] { screen->B_Imprime->click(); });
+        printDialog(visit);
 
         modal("erro", Owner::Module, visit,
               [&] { F_Erro->Translate(nullptr, std::runtime_error("ORA-01722: invalid number")); },
@@ -271,46 +386,39 @@ protected:
 
 }  // namespace
 
-// English first: what Qt's dialogs show in English is what they must not
-// show in the other two languages.
-TEST_F(Screens, PicturesInEveryLanguageAndNoEnglishInPortugueseOrSpanish) {
-    std::map<QString, std::map<QString, QString>> english;  // window -> key -> text
-    for (int language : {3, 1, 2}) {
+// Every window is visited in the three languages, then compared: at the same
+// place of the same window, Qt's English must not show in Portuguese or
+// Spanish, and the module's Portuguese must not show in Spanish or English,
+// unless the module's tables give both languages the same word.
+TEST_F(Screens, PicturesInEveryLanguageAndNoWordOfAnother) {
+    // language -> window -> key -> text
+    std::map<int, std::map<QString, std::map<QString, QString>>> shown;
+    std::map<QString, Owner> owners;
+    Items items;
+    for (int language : {1, 2, 3}) {
         SCOPED_TRACE(languageFolder(language));
         open(language);
         const QString folder = QString::fromStdString(fixtures::buildDir()) + "/tests/screenshots/" +
                                languageFolder(language);
-        QDir().mkpath(folder);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        // English texts of the module's translation table that this language
-        // says otherwise.
-        QStringList untranslated;
-        const ui::TranslationTable& table = screen->siLang_F_Print_Form5;
-        for (const QString& key : table.keys())
-            if (plain(table.text(key, 3)) != plain(table.text(key, language))) untranslated << plain(table.text(key, 3));
-
         QStringList shots;
         visitAll([&](const QString& name, QWidget* window, Owner owner) {
             SCOPED_TRACE(name.toStdString());
             shots << name;
+            owners[name] = owner;
             EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png"));
             const std::vector<Shown> texts = textsOf(window);
             EXPECT_FALSE(texts.empty());
-            if (language == 3) {
-                for (const Shown& s : texts) english[name][s.key] = s.text;
-                return;
-            }
-            for (const Shown& s : texts) {
-                EXPECT_FALSE(untranslated.contains(s.text)) << s.key.toStdString() << ": " << s.text.toStdString();
-                if (owner != Owner::Qt || neutral(s.text, language)) continue;
-                const auto there = english[name].find(s.key);
-                if (there != english[name].end()) {
-                    EXPECT_NE(s.text, there->second) << "English in " << s.key.toStdString();
-                }
-            }
+            for (const Shown& t : texts) shown[language][name][t.key] = t.text;
+            // The tables of the windows open now (the export dialog's, the preview's).
+            for (auto& item : itemsOfTables()) items.push_back(item);
         });
-        EXPECT_EQ(shots.size(), 13) << shots.join(", ").toStdString();
+        for (const char* name : {"balancete", "filial-vazia", "filial-nao-cadastrada", "pesquisa-filial", "pesquisa-1",
+                                 "pesquisa-2", "pesquisa-relatorio", "pesquisa-relatorio-situacao", "exportar",
+                                 "sem-caminho", "exportacao-concluida", "erro-ao-gerar", "pdf-exportado",
+                                 "sobrescrever", "visualizacao", "imprimir", "imprimir-opcoes-1", "erro"})
+            EXPECT_TRUE(shots.contains(name)) << name;
         // The exported report is kept beside the pictures.
         QFile::remove(folder + "/balancete.pdf");
         EXPECT_TRUE(QFile::copy(exportedPdf(), folder + "/balancete.pdf"));
@@ -319,6 +427,23 @@ TEST_F(Screens, PicturesInEveryLanguageAndNoEnglishInPortugueseOrSpanish) {
         const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
         EXPECT_EQ(save, language == 1 ? "Salvar" : language == 2 ? "Guardar" : "Save");
     }
+
+    // The texts `language` shows where `other` shows the same.
+    const auto check = [&](int language, int other, Owner owner) {
+        for (const auto& [name, texts] : shown[language]) {
+            if (owners[name] != owner) continue;
+            for (const auto& [key, text] : texts) {
+                const auto there = shown[other][name].find(key);
+                if (there == shown[other][name].end() || there->second != text || isData(key)) continue;
+                const bool same = owner == Owner::Qt ? neutral(text, language) : sameInBoth(text, language, other, items);
+                EXPECT_TRUE(same) << "the " << languageFolder(other) << " text in " << languageFolder(language) << "/"
+                                  << name.toStdString() << ", " << key.toStdString() << ": " << text.toStdString();
+            }
+        }
+    };
+    for (int language : {1, 2}) check(language, 3, Owner::Qt);
+    for (auto [language, other] : {std::pair{2, 1}, std::pair{3, 1}, std::pair{3, 2}})
+        check(language, other, Owner::Module);
 }
 
 // Each window's accelerators are its own in each language, and pressing one
@@ -335,25 +460,35 @@ TEST_F(Screens, EveryAcceleratorReachesItsControlInEveryLanguage) {
             ++windows;
             checkAccelerators(name, window);
         });
-        EXPECT_EQ(windows, 8);
+        EXPECT_EQ(windows, 17);
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     }
 }
 
 // The trial balance, the export dialog and the error dialog open in the
-// middle of the screen, not over the hidden window that owns them.
-TEST_F(Screens, TheScreensAndTheErrorDialogOpenCentred) {
+// middle of the screen, and the lookups in the middle of the screen that
+// opens them, not over the hidden window that owns them.
+TEST_F(Screens, TheScreensDialogsAndLookupsOpenCentred) {
     open(1);
-    const auto centred = [](const QString& name, QWidget* window) {
+    const auto centred = [](const QString& name, QWidget* window, const QPoint& middle) {
         SCOPED_TRACE(name.toStdString());
-        const QPoint middle = window->screen()->availableGeometry().center();
         const QPoint centre = window->frameGeometry().center();
         EXPECT_LE((centre - middle).manhattanLength(), 2) << centre.x() << "," << centre.y();
     };
-    centred("balancete", screen.get());
+    const QPoint middle = screen->screen()->availableGeometry().center();
+    centred("balancete", screen.get(), middle);
+    // The screen moved away from the middle: its lookups follow it.
+    screen->move(screen->pos() - QPoint(150, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->frameGeometry().center() != middle; }));
+    int lookups = 0;
     visitAll([&](const QString& name, QWidget* window, Owner) {
-        if (name == "exportar" || name == "erro") centred(name, window);
+        if (name == "exportar" || name == "erro") centred(name, window, middle);
+        if (name.startsWith("pesquisa-") && !qobject_cast<QMenu*>(window) && !qobject_cast<QMessageBox*>(window)) {
+            ++lookups;
+            centred(name, window, screen->frameGeometry().center());
+        }
     });
+    EXPECT_EQ(lookups, 4);
     // Shown again, the error dialog is where it was.
     F_Erro->move(F_Erro->pos() + QPoint(40, 30));
     const QPoint moved = F_Erro->pos();

@@ -106,6 +106,8 @@ TEST_F(Targets, EveryModuleStatementAnswersAlike) {
         {"default_branches.sql", {{"CODIGO_EMPRESA", 1.0}}},
         {"book_configuration.sql", {{"EMPRESA", 1.0}, {"DATA", march}}},
         {"affiliated_check.sql", {{"codigo_empresa", 7.0}}},
+        {"branch_registered.sql", {{"codigo_filial", " 2"}, {"codigo_empresa", 1.0}}},
+        {"branch_registered.sql", {{"codigo_filial", "5"}, {"codigo_empresa", 1.0}}},
         {"branch_resolution.sql", {{"codigo_filial", " 2"}, {"codigo_empresa", 1.0}}},
         {"branch_resolution.sql", {{"codigo_filial", "0"}, {"codigo_empresa", 1.0}}},
         {"branch_count.sql", {{"CODIGO_EMPRESA", 1.0}}},

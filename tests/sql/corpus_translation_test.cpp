@@ -32,6 +32,7 @@ const std::map<std::string, Expected>& expectations() {
            {"CONTADOR_CRC", T}, {"DIRETOR_NOME", T}, {"DIRETOR_CPF", T}}}},
         {"branch_count.sql", {{"CODIGO_EMPRESA"}, {{"QTDE", N}}}},
         {"branch_lookup.sql", {{}, {{"Código", N}, {"Razão Social", T}}}},
+        {"branch_registered.sql", {{"codigo_empresa", "codigo_filial"}, {{"1", N}}}},
         {"branch_resolution.sql", {{"codigo_empresa", "codigo_filial"}, {{"ID_FILIAL", N}, {"RAZAO_FILIAL", T}}}},
         {"company_list.sql",
          {{}, {{"CODIGO_EMPRESA", N}, {"RAZAO_SOCIAL", T}, {"EMPRESA", T}, {"CGC", T}, {"INSCRICAO_ESTADUAL", T}}}},

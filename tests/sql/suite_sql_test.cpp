@@ -288,7 +288,7 @@ TEST(SuiteSqlTransactions, CommitRollbackErrorsAndTheEndOfInput) {
     EXPECT_EQ(name(), "RAZAO_SOCIAL\nT\n");  // committed on its own before the error
 }
 
-// A file that is not there is an error, never created.
+// A file that is not there is named, never created.
 TEST_F(SuiteSql, AMissingDatabaseIsNeverCreated) {
     std::string missing = fixtures::scratchDir() + "/no-such.db";
     for (auto args : {std::vector<std::string>{"--db", missing, "-e", "select 1 from dual"},
@@ -296,7 +296,7 @@ TEST_F(SuiteSql, AMissingDatabaseIsNeverCreated) {
                                                "select 1 from dual"}}) {
         Outcome r = suiteSql(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.substr(0, 9), "ORA-12154");
+        EXPECT_EQ(r.err, "suite-sql: the database file \"" + missing + "\" does not exist\n");
         EXPECT_FALSE(std::ifstream(missing).good());
     }
 }

@@ -186,6 +186,12 @@ TEST_F(Corpus, BranchLookupAndResolution) {
     for (const Case& k : cases)
         EXPECT_EQ(run("branch_resolution.sql", {{"codigo_filial", k.line}, {"codigo_empresa", 1.0}}).lines(), k.rows)
             << "'" << k.line << "'";
+    // Whether a code is an active branch of the company, whatever the
+    // branch's own company is (the affiliated one's registration too).
+    const Case registered[] = {{"2", {"1"}}, {" 2 ", {"1"}}, {"6", {"1"}}, {"5", {}}, {"9", {}}, {"0", {}}};
+    for (const Case& k : registered)
+        EXPECT_EQ(run("branch_registered.sql", {{"codigo_filial", k.line}, {"codigo_empresa", 1.0}}).lines(), k.rows)
+            << "'" << k.line << "'";
     try {
         run("branch_resolution.sql", {{"codigo_filial", "x1"}, {"codigo_empresa", 1.0}});
         ADD_FAILURE() << "a line that is no number must fail";
@@ -276,7 +282,7 @@ TEST(Logins, WrongPasswordsAreRefused) {
 TEST(CorpusFiles, EachHasItsCase) {
     const std::set<std::string> covered = {
         "affiliated_check.sql", "book_configuration.sql", "branch_count.sql", "branch_lookup.sql",
-        "branch_resolution.sql", "company_list.sql", "company_logo.sql", "company_name.sql", "current_company.sql",
+        "branch_registered.sql", "branch_resolution.sql", "company_list.sql", "company_logo.sql", "company_name.sql", "current_company.sql",
         "default_branches.sql", "error_message.sql", "head_company.sql", "in_list_clear.sql", "in_list_insert_date.sql",
         "in_list_insert_number.sql", "in_list_insert_text.sql", "inconsistency_listing.sql", "inconsistency_record.sql",
         "inconsistency_reset.sql", "lookup_layout_a.sql", "lookup_layout_b.sql", "month_name.sql", "nls_parameters.sql",

@@ -132,13 +132,19 @@ std::string demoParams(const std::string& path) {
 }
 
 namespace {
+// A test program's scratch folder. One that a test starts as a child process
+// makes its own inside its parent's, so that the parent removes it too, also
+// when the child is killed before it could clean up.
 struct Scratch {
     fs::path dir;
     Scratch() {
-        fs::path base = fs::temp_directory_path();
+        const char* parent = std::getenv("BALANCETE_TEST_SCRATCH");
+        std::error_code ec;
+        fs::path base = parent && fs::is_directory(parent, ec) ? fs::path(parent) : fs::temp_directory_path();
         std::string pattern = (base / "balancete-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
+        setenv("BALANCETE_TEST_SCRATCH", dir.c_str(), 1);
     }
     ~Scratch() {
         std::error_code ec;

@@ -23,6 +23,9 @@ namespace {
 
 void say(const QString& text) { std::fprintf(stderr, "balancete-batch: %s\n", qPrintable(text)); }
 
+// "1 page", "2 pages".
+QString counted(int n, const char* what) { return QString("%1 %2%3").arg(n).arg(what).arg(n == 1 ? "" : "s"); }
+
 // Qt's own notes (fonts, paths) are not the user's business here.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -98,10 +101,8 @@ int main(int argc, char** argv) {
             if (bar) std::fprintf(stderr, "\r%*s\r", 60, "");
             if (ecd) {
                 if (r.failures.isEmpty()) {
-                    say(QString("%1: %2 months, %3 accounts, %4 s")
-                            .arg(r.name)
-                            .arg(r.months)
-                            .arg(r.accounts)
+                    say(QString("%1: %2, %3, %4 s")
+                            .arg(r.name, counted(r.months, "month"), counted(r.accounts, "account"))
                             .arg(r.seconds, 0, 'f', 2));
                     continue;
                 }
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
             }
             if (r.failures.isEmpty()) {
                 QStringList made;
-                if (!o.pdf.isEmpty()) made << QString("%1 pages").arg(r.pages);
-                made << QString("%1 accounts").arg(r.accounts) << QString("%1 s").arg(r.seconds, 0, 'f', 2);
+                if (!o.pdf.isEmpty()) made << counted(r.pages, "page");
+                made << counted(r.accounts, "account") << QString("%1 s").arg(r.seconds, 0, 'f', 2);
                 say(r.name + ": " + made.join(", "));
             } else {
                 say(QString("%1: FAILED: %2").arg(r.name, r.failures.join(" / ")));

@@ -36,6 +36,10 @@ QString writableFolder(const QString& folder) {
 // folder must exist and be writable.
 QString checkOutput(const QString& option, const QString& path, bool several) {
     if (several) {
+        const QFileInfo info(path);
+        if (!info.isDir())
+            return QString("%1: several companies need a folder, one file each in it; \"%2\" %3")
+                .arg(option, path, info.exists() ? "is a file" : "does not exist");
         const QString problem = writableFolder(path);
         return problem.isEmpty() ? QString() : option + ": " + problem;
     }
@@ -59,6 +63,8 @@ Parsed parse(const QStringList& arguments) {
     cli.setApplicationDescription(
         "Writes trial balances as files, without a display, for one or many companies:\n"
         "the trial balance screen run offscreen, its controls set from the options.\n"
+        "With several companies --pdf and --xlsx name folders, where each company's files are\n"
+        "balancete-CC-YYYY-MM.pdf and .xlsx, CC its code in two digits (balancete-01-2026-11.pdf).\n"
         "With --ecd, the ECD's periodic balance records of a fiscal year instead.\n"
         "Exit status: 0 all written; 1 some company failed (named); 2 bad input.");
     const QCommandLineOption help({"h", "help"}, "Displays this help.");
@@ -81,8 +87,12 @@ Parsed parse(const QStringList& arguments) {
     const QCommandLineOption book("book", "Number the pages in the accounting book and store its last page.");
     const QCommandLineOption opening("opening", "An opening trial balance, with this reference text.", "text");
     const QCommandLineOption language("language", "Language: 1 Portuguese, 2 Spanish, 3 English.", "1|2|3", "1");
-    const QCommandLineOption pdf("pdf", "PDF file (a folder with several companies).", "path");
-    const QCommandLineOption xlsx("xlsx", "Workbook file (a folder with several companies).", "path");
+    const QCommandLineOption pdf("pdf", "PDF file; with several companies a folder, where each gets balancete-CC-YYYY-MM.pdf.",
+                                 "path");
+    const QCommandLineOption xlsx("xlsx",
+                                  "Workbook file; with several companies a folder, where each gets "
+                                  "balancete-CC-YYYY-MM.xlsx.",
+                                  "path");
     const QCommandLineOption ecd("ecd",
                                  "Instead of trial balances, the ECD's periodic balance records (block I: I001, I050, "
                                  "I150, I155, I990), checked by the federal validator's rules first; a file (a folder "

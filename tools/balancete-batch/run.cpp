@@ -26,10 +26,19 @@ namespace batch {
 
 namespace {
 
-// What the exports say when they went well; anything else is a failure's text.
-bool isSuccess(const QString& message) {
-    return message == "Relatório exportado com sucesso" || message.startsWith("Exportação concluída!");
+// A message box's text on one line.
+QString oneLine(QString text) { return text.replace("\r\n", " ").replace('\n', ' ').simplified(); }
+
+// What the exports say when they went well, in the screen's language;
+// anything else is a failure's text.
+bool isSuccess(const TF_RelBalancete& screen, const QString& message) {
+    for (const char* key : {"Exportado", "ExportacaoConcluida"})
+        if (message == oneLine(screen.siLang_F_Print_Form5.text(key))) return true;
+    return false;
 }
+
+// The screen's own words, in its language, told apart from the batch's.
+QString screenSaid(const QString& message) { return QString("the screen said \"%1\"").arg(message); }
 
 }  // namespace
 
@@ -38,6 +47,12 @@ bool isSuccess(const QString& message) {
 QStringList Answerer::takeMessages() {
     QStringList out;
     out.swap(m_messages);
+    return out;
+}
+
+QStringList Answerer::takeUnexpected() {
+    QStringList out;
+    out.swap(m_unexpected);
     return out;
 }
 
@@ -59,7 +74,7 @@ void Answerer::answer(QWidget* window) {
         return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
-        m_messages << box->text().replace("\r\n", " ").replace('\n', ' ').simplified();
+        m_messages << oneLine(box->text());
         // Never open the written workbook; otherwise the box's only answer.
         for (const char* key : {"No", "OK"})
             if (auto* button = box->findChild<QAbstractButton*>(key)) {
@@ -70,7 +85,7 @@ void Answerer::answer(QWidget* window) {
         return;
     }
     // A window a report run never opens here (a print dialog...).
-    m_messages << QString("janela inesperada: %1").arg(window->windowTitle());
+    m_unexpected << QString("an unexpected window \"%1\" was closed").arg(window->windowTitle());
     window->close();
 }
 
@@ -125,7 +140,13 @@ QString Runner::resolve(std::vector<int>& companies, QStringList& names) {
             id.paramByName("codigo_filial").setAsString(branch);
             id.paramByName("codigo_empresa").setAsFloat(head);
             id.open();
-            if (id.isEmpty()) return QString("branch %1 is not registered for company %2").arg(branch).arg(company);
+            if (id.isEmpty())
+                return screen->filialRestrita(head, branch)
+                           ? QString("branch %1 of company %2 is not granted to user %3")
+                                 .arg(branch)
+                                 .arg(company)
+                                 .arg(m_options.user)
+                           : QString("branch %1 is not registered for company %2").arg(branch).arg(company);
         }
     }
     return QString();
@@ -141,18 +162,21 @@ bool Runner::exportOne(TF_RelBalancete& screen, int format, const QString& targe
     QFile::remove(written);
     m_answerer.exportTo(format, part);
     m_answerer.takeMessages();
+    m_answerer.takeUnexpected();
     m_errors.clear();
     screen.B_Exportar->click();
 
-    QStringList problems = m_errors;
+    QStringList problems;
+    for (const QString& error : m_errors) problems << screenSaid(error);
     for (const QString& message : m_answerer.takeMessages())
-        if (!isSuccess(message)) problems << message;
+        if (!isSuccess(screen, message)) problems << screenSaid(message);
+    problems << m_answerer.takeUnexpected();
     if (problems.isEmpty() && QFileInfo::exists(written)) {
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) == 0) return true;
-        problems << QString("não foi possível gravar o arquivo \"%1\": %2").arg(target, std::strerror(errno));
+        problems << QString("cannot write \"%1\": %2").arg(target, std::strerror(errno));
     }
     QFile::remove(written);
-    if (problems.isEmpty()) problems << QString("o arquivo \"%1\" não foi gravado").arg(target);
+    if (problems.isEmpty()) problems << QString("\"%1\" was not written").arg(target);
     for (const QString& p : problems)
         if (!result.failures.contains(p)) result.failures << p;
     return false;

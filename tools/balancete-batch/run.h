@@ -20,7 +20,7 @@ struct Result {
     int pages = 0;
     int accounts = 0;
     double seconds = 0;
-    QStringList failures;  // the messages the screen showed, or what went wrong
+    QStringList failures;  // what went wrong, the screen's own messages quoted
     // The ECD: its months, and whether its file was written (with --force
     // also when its checks failed).
     int months = 0;
@@ -38,6 +38,8 @@ public:
     }
     // The texts of the message boxes shown since the last call.
     QStringList takeMessages();
+    // Other windows shown (and closed) since the last call, named.
+    QStringList takeUnexpected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +49,7 @@ private:
     int m_format = 0;
     QString m_path;
     QStringList m_messages;
+    QStringList m_unexpected;
 };
 
 class Runner {

@@ -34,12 +34,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kUsage =
+const char* const kCreateUsage =
     "usage: suite-db create --demo FILE [--force] [--role-password-file PATH]\n"
     "       suite-db create --bench FILE --accounts N --branches B --years Y\n"
     "                       --postings-per-month P --seed S [--force] [--role-password-file PATH]\n"
-    "       suite-db create --demo|--bench [bench options] --server URL --role-password-file PATH [--force]\n"
-    "       suite-db user --server URL --name NAME --password-file PATH --companies C1,C2,...\n";
+    "       suite-db create --demo|--bench [bench options] --server URL --role-password-file PATH [--force]\n";
+const char* const kUserUsage =
+    "usage: suite-db user --server URL --name NAME --password-file PATH --companies C1,C2,...\n";
+
+const char* const kHelp =
+    "suite-db writes a ready-made suite database: the demo, or a large one for benchmarks,\n"
+    "in a file or on a PostgreSQL server; and adds suite users on a server.\n"
+    "\n"
+    "  create --demo FILE          the demo database (user DEMO, password demo)\n"
+    "  create --bench FILE ...     a benchmark database of the given size and seed\n"
+    "  --force                     replace an existing file (or the server's data)\n"
+    "  --role-password-file PATH   the application role's password: read from PATH, or made\n"
+    "                              at random and written there (default FILE.role)\n"
+    "  --server URL                write on a PostgreSQL server (an administrator's connection\n"
+    "                              string) instead of a file\n"
+    "  user ...                    a suite user on a server, with the companies it may see;\n"
+    "                              its password is the first line of --password-file\n"
+    "\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -105,11 +121,11 @@ std::string firstLine(const std::string& path, const std::string& what) {
 
 // suite-db user: a suite user on a server, with the companies it may see.
 int user(const std::map<std::string, std::string>& opts) {
-    for (const char* k : {"--server", "--name", "--password-file", "--companies"})
-        if (!opts.count(k)) throw UsageError(std::string(k) + " is required");
     for (const auto& [name, value] : opts)
         if (name != "--server" && name != "--name" && name != "--password-file" && name != "--companies")
-            throw UsageError("unexpected option " + name);
+            throw UsageError("unknown option " + name);
+    for (const char* k : {"--server", "--name", "--password-file", "--companies"})
+        if (!opts.count(k)) throw UsageError(std::string(k) + " is required");
     std::vector<int> companies;
     std::stringstream list(opts.at("--companies"));
     for (std::string item; std::getline(list, item, ',');) {
@@ -132,18 +148,31 @@ int user(const std::map<std::string, std::string>& opts) {
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2 || (std::string(argv[1]) != "create" && std::string(argv[1]) != "user"))
-        throw UsageError("unknown command");
+    const std::string command = argc < 2 ? std::string() : argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kHelp << kCreateUsage << kUserUsage;
+        return 0;
+    }
+    if (command.empty()) throw UsageError("give a command: create or user");
+    if (command != "create" && command != "user") throw UsageError("unknown command '" + command + "' (create or user)");
+    const char* usage = command == "user" ? kUserUsage : kCreateUsage;
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::cout << usage;
+            return 0;
+        }
     std::map<std::string, std::string> opts;
     bool force = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
+        const bool valueFollows = i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0;
         if (a == "--force") {
             force = true;
-        } else if ((a == "--demo" || a == "--bench") && (i + 1 == argc || std::string(argv[i + 1]).rfind("--", 0) == 0)) {
+        } else if ((a == "--demo" || a == "--bench") && !valueFollows) {
             // On a server the data has no file of its own.
             if (!opts.emplace(a, "").second) throw UsageError(a + " given twice");
-        } else if (a.rfind("--", 0) == 0 && i + 1 < argc) {
+        } else if (a.rfind("--", 0) == 0) {
+            if (!valueFollows) throw UsageError(a + " needs a value");
             if (!opts.emplace(a, argv[++i]).second) throw UsageError(a + " given twice");
         } else {
             throw UsageError("unexpected argument '" + a + "'");
@@ -157,8 +186,9 @@ int run(int argc, char** argv) {
     for (const auto& [name, value] : opts) {
         bool ok = false;
         for (const char* k : known) ok = ok || name == k;
-        if (!ok || (demo && name != "--demo" && name != "--role-password-file" && name != "--server"))
-            throw UsageError("unexpected option " + name);
+        if (!ok) throw UsageError("unknown option " + name);
+        if (demo && name != "--demo" && name != "--role-password-file" && name != "--server")
+            throw UsageError(name + " is an option of --bench, not of --demo");
     }
 
     std::string file = demo ? opts["--demo"] : opts["--bench"];
@@ -176,6 +206,12 @@ int run(int argc, char** argv) {
         b.lastYear = currentYear();
     }
 
+    if (!server) {
+        // Said before anything is made: the role's file goes beside the database.
+        const fs::path folder = fs::path(file).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder))
+            throw std::runtime_error("cannot create " + file + ": the folder " + folder.string() + " does not exist");
+    }
     if (!server && fs::exists(file)) {
         if (!force) throw std::runtime_error(file + " already exists (--force replaces it)");
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file + suffix);
@@ -207,7 +243,10 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << "suite-db: " << e.what() << "\n" << kUsage;
+        const std::string command = argc < 2 ? std::string() : argv[1];
+        std::cerr << "suite-db: " << e.what() << "\n"
+                  << (command == "user" ? kUserUsage : command == "create" ? kCreateUsage : "")
+                  << "(suite-db --help tells more)\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "suite-db: " << e.what() << "\n";

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -285,6 +286,10 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::cerr << "suite-sql: " << e.what() << '\n' << kUsage;
         return 2;
+    }
+    if (!engine::isServerName(db) && !std::filesystem::exists(db)) {
+        std::cerr << "suite-sql: the database file \"" << db << "\" does not exist\n";
+        return 1;
     }
 
     std::string input;

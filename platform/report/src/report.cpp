@@ -2,6 +2,7 @@
 
 #include "pdf_fonts.h"
 #include "pdf_writer.h"
+#include "report/texts.h"
 
 #include <QBuffer>
 #include <QPageSize>
@@ -127,7 +128,7 @@ private:
         const std::size_t itemsBefore = pages.empty() ? 0 : pages.back().items.size();
         pages.push_back(Page{++r.m_currentPage, r.pageSizeMm(), {}});
         pages.back().items.reserve(itemsBefore);
-        emit r.statusChanged(QString(r.m_pass == 1 && r.m_twoPass ? "Calculando página %1" : "Gerando página %1")
+        emit r.statusChanged((r.m_pass == 1 && r.m_twoPass ? texts().calculating : texts().generating)
                                  .arg(r.m_currentPage));
         y = area().top();
         bodyPrinted = false;
@@ -273,7 +274,7 @@ bool Report::preparePrinter(int knownPages) {
         const bool reachable = !p.outputFileName().isEmpty() ||
                                (!p.printerName().isEmpty() && QPrinterInfo::availablePrinterNames().contains(p.printerName()));
         if (!reachable) {
-            if (!noPrinter) throw Error(QString("Não foi possível imprimir: nenhuma impressora está disponível."));
+            if (!noPrinter) throw Error(texts().noPrinter);
             if (!noPrinter()) return false;
             showDialog = true;
         }
@@ -298,9 +299,7 @@ void Report::toPrinter() {
     QPainter painter;
     if (!painter.begin(&p)) {
         const QString name = p.outputFileName().isEmpty() ? p.printerName() : p.outputFileName();
-        throw Error(name.isEmpty()
-                        ? QString("Não foi possível imprimir: nenhuma impressora está disponível.")
-                        : QString("Não foi possível imprimir em \"%1\".").arg(name));
+        throw Error(name.isEmpty() ? texts().noPrinter : texts().cannotPrintTo.arg(name));
     }
     const double dotsPerMm = p.resolution() / kMmPerInch;
     for (int i = from; i <= to; ++i) {
@@ -316,10 +315,10 @@ void Report::toPdf() {
     // failure never leaves a partial file in place of an earlier one.
     QSaveFile file(m_textFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+        throw Error(texts().cannotWrite.arg(m_textFileName));
     if (const std::optional<QByteArray> pdf = writePdf(m_pages, m_documentName)) {
         if (file.write(*pdf) != pdf->size() || !file.commit())
-            throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+            throw Error(texts().cannotWrite.arg(m_textFileName));
         return;
     }
     // Pages this writer does not draw faithfully go through Qt's engine,
@@ -336,15 +335,15 @@ void Report::toPdf() {
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+        throw Error(texts().cannotWrite.arg(m_textFileName));
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (i > 0) writer.newPage();
         renderPage(m_pages[i], painter, kPdfDpi / kMmPerInch);
     }
-    if (!painter.end()) throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+    if (!painter.end()) throw Error(texts().cannotWrite.arg(m_textFileName));
     const QByteArray pdf = tagFontSubsets(made.data());
     if (file.write(pdf) != pdf.size() || !file.commit())
-        throw Error(QString("Não foi possível gravar o arquivo \"%1\".").arg(m_textFileName));
+        throw Error(texts().cannotWrite.arg(m_textFileName));
 }
 
 }  // namespace report

@@ -1,5 +1,7 @@
 #include "report/viewer.h"
 
+#include "report/texts.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
@@ -72,7 +74,7 @@ void Viewer::showPage(int page) {
         verticalScrollBar()->setValue(0);
         emit pageChanged();
     }
-    setStatus(count == 0 ? QString() : QString("Página %1 de %2").arg(m_page).arg(count));
+    setStatus(count == 0 ? QString() : texts().pageOf.arg(m_page).arg(count));
 }
 
 void Viewer::setStatus(const QString& status) {

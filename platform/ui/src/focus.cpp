@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -117,6 +118,65 @@ void clearActiveControl(QWidget* form) {
     w->clearFocus();
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(w, &out);
+}
+
+// --- Focus frame ---
+
+namespace {
+
+// Drawn over the control's parent, around the control; the clicks go through.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* control) : QWidget(control->parentWidget()), m_control(control) {
+        setObjectName(control->objectName() + "FocusFrame");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_control) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            place();
+            show();
+            raise();
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            hide();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            place();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+        p.setPen(QPen(colour, kWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0), 2, 2);
+    }
+
+private:
+    static constexpr int kWidth = 2;
+    void place() { setGeometry(m_control->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth)); }
+    QWidget* m_control;
+};
+
+}  // namespace
+
+void showFocusFrame(QWidget* control) {
+    if (control->parentWidget()) new FocusRing(control);
 }
 
 // --- ControlEvents ---

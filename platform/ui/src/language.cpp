@@ -9,16 +9,22 @@
 #include <QMimeDatabase>
 #include <QTextStream>
 #include <QTranslator>
+#include <cstring>
 
 namespace ui {
+
+TranslationTable::~TranslationTable() {
+    if (m_dispatcher) m_dispatcher->detach(this);
+}
 
 void TranslationTable::add(const QString& key, const QString& portuguese, const QString& spanish,
                            const QString& english, Apply apply) {
     m_items.push_back({key, {portuguese, spanish, english}, std::move(apply)});
 }
 
-void TranslationTable::apply(int language) const {
+void TranslationTable::apply(int language) {
     if (language < 1 || language > 3) return;
+    m_language = language;
     for (const Item& item : m_items)
         if (item.apply) item.apply(item.texts[std::size_t(language - 1)]);
 }
@@ -29,6 +35,8 @@ QString TranslationTable::text(const QString& key, int language) const {
     return QString();
 }
 
+QString TranslationTable::text(const QString& key) const { return text(key, m_language); }
+
 QStringList TranslationTable::keys() const {
     QStringList out;
     for (const Item& item : m_items) out << item.key;
@@ -36,7 +44,10 @@ QStringList TranslationTable::keys() const {
 }
 
 LanguageDispatcher::LanguageDispatcher() = default;
-LanguageDispatcher::~LanguageDispatcher() = default;
+
+LanguageDispatcher::~LanguageDispatcher() {
+    for (TranslationTable* table : m_tables) table->m_dispatcher = nullptr;
+}
 
 void LanguageDispatcher::setActiveLanguage(int language) {
     m_active = language;
@@ -44,11 +55,16 @@ void LanguageDispatcher::setActiveLanguage(int language) {
 }
 
 void LanguageDispatcher::attach(TranslationTable* table) {
+    if (table->m_dispatcher && table->m_dispatcher != this) table->m_dispatcher->detach(table);
     if (!m_tables.contains(table)) m_tables.append(table);
+    table->m_dispatcher = this;
     table->apply(m_active);
 }
 
-void LanguageDispatcher::detach(TranslationTable* table) { m_tables.removeAll(table); }
+void LanguageDispatcher::detach(TranslationTable* table) {
+    m_tables.removeAll(table);
+    if (table->m_dispatcher == this) table->m_dispatcher = nullptr;
+}
 
 PlatformTexts::PlatformTexts() {
     m_table.add("QtLocale", "pt_BR", "es", "en", [this](const QString& locale) { install(locale); });
@@ -56,11 +72,59 @@ PlatformTexts::PlatformTexts() {
 
 PlatformTexts::~PlatformTexts() { install(QString()); }
 
+namespace {
+
+// Texts of Qt's dialogs that Qt's own Brazilian Portuguese and Spanish
+// catalogues leave in English (Qt 6.4): the print dialog's page and
+// double-sided options and its printer properties.
+class MissingTexts : public QTranslator {
+public:
+    explicit MissingTexts(bool spanish) : m_spanish(spanish) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        static const struct {
+            const char* context;
+            const char* source;
+            const char* portuguese;
+            const char* spanish;
+        } texts[] = {
+            {"QPrintSettingsOutput", "Pages", "Páginas", "Páginas"},
+            {"QPrintSettingsOutput", "Double Sided Printing", "Impressão frente e verso", "Impresión a doble cara"},
+            {"QPrintSettingsOutput", "Off", "Desativada", "Desactivada"},
+            {"QPrintSettingsOutput", "Long side binding", "Encadernação na borda longa",
+             "Encuadernación por el lado largo"},
+            {"QPrintSettingsOutput", "Short side binding", "Encadernação na borda curta",
+             "Encuadernación por el lado corto"},
+            {"QPrintSettingsOutput",
+             "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a "
+             "hyphen. E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+             "Informe páginas ou intervalos separados por vírgulas; um intervalo são dois números separados por "
+             "hífen. Ex.: 3,5-7,9 imprime as páginas 3, 5, 6, 7 e 9.",
+             "Indique páginas o intervalos separados por comas; un intervalo son dos números separados por un "
+             "guion. Ej.: 3,5-7,9 imprime las páginas 3, 5, 6, 7 y 9."},
+            {"QPrintPropertiesWidget", "Advanced", "Avançado", "Avanzado"},
+            {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+             "Há conflitos em algumas opções. Por favor, corrija-os.",
+             "Hay conflictos en algunas opciones. Por favor, corríjalos."},
+        };
+        for (const auto& t : texts)
+            if (std::strcmp(context, t.context) == 0 && std::strcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(m_spanish ? t.spanish : t.portuguese);
+        return QString();
+    }
+
+private:
+    bool m_spanish;
+};
+
+}  // namespace
+
 void PlatformTexts::install(const QString& locale) {
     if (locale == m_locale) return;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
+    for (std::unique_ptr<QTranslator>* installed : {&m_missing, &m_translator}) {
+        if (!*installed) continue;
+        QCoreApplication::removeTranslator(installed->get());
+        installed->reset();
     }
     m_locale = locale;
     if (locale.isEmpty()) {
@@ -76,6 +140,9 @@ void PlatformTexts::install(const QString& locale) {
     if (!translator->load(QLocale(locale), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
     if (!QCoreApplication::installTranslator(translator.get())) return;
     m_translator = std::move(translator);
+    // Installed last, asked first.
+    auto missing = std::make_unique<MissingTexts>(locale == "es");
+    if (QCoreApplication::installTranslator(missing.get())) m_missing = std::move(missing);
 }
 
 namespace {

@@ -75,6 +75,11 @@ QWidget* activeControl(QWidget* form);
 // its choice), also when the window is not the active one.
 void clearActiveControl(QWidget* form);
 
+// A frame in the highlight colour around `control` while it has the
+// focus, for controls whose style draws none of its own (a combo's list, a
+// memo), so the user sees where the keys go. Lives as long as the control.
+void showFocusFrame(QWidget* control);
+
 // Enter and exit events of any control, for handlers that need them
 // (OnEnter, OnExit). Made on first use; lives as long as the control.
 class ControlEvents : public QObject {

@@ -17,40 +17,60 @@ class QTranslator;
 
 namespace ui {
 
+class LanguageDispatcher;
+
 class TranslationTable {
 public:
     using Apply = std::function<void(const QString&)>;
 
-    // Adds an item with its texts in the three languages and how to show a text.
+    TranslationTable() = default;
+    ~TranslationTable();  // leaves the dispatcher it is attached to
+    TranslationTable(const TranslationTable&) = delete;
+    TranslationTable& operator=(const TranslationTable&) = delete;
+
+    // Adds an item with its texts in the three languages and how to show a
+    // text; an item without `apply` is a text the code asks for (a message).
     void add(const QString& key, const QString& portuguese, const QString& spanish,
-             const QString& english, Apply apply);
+             const QString& english, Apply apply = {});
     // Shows the texts of `language` (1 to 3); any other number changes nothing.
-    void apply(int language) const;
+    void apply(int language);
     QString text(const QString& key, int language) const;
+    // In the language last applied (Portuguese before any); an unknown key
+    // gives an empty text.
+    QString text(const QString& key) const;
+    int language() const { return m_language; }
     QStringList keys() const;
 
 private:
+    friend class LanguageDispatcher;
     struct Item {
         QString key;
         std::array<QString, 3> texts;
         Apply apply;
     };
     std::vector<Item> m_items;
+    int m_language = 1;
+    LanguageDispatcher* m_dispatcher = nullptr;
 };
 
 class LanguageDispatcher {
 public:
     LanguageDispatcher();
     ~LanguageDispatcher();
+    LanguageDispatcher(const LanguageDispatcher&) = delete;
+    LanguageDispatcher& operator=(const LanguageDispatcher&) = delete;
 
     QStringList languageNames() const { return {"Portuguese", "Spanish", "English"}; }
     int activeLanguage() const { return m_active; }
     // Stores the number as given and switches every attached table to it.
     void setActiveLanguage(int language);
 
-    // An attached table is switched at once to the active language.
+    // An attached table is switched at once to the active language; it
+    // leaves the dispatcher when it goes.
     void attach(TranslationTable* table);
     void detach(TranslationTable* table);
+    // The tables attached now, in the order of attaching.
+    QList<TranslationTable*> tables() const { return m_tables; }
 
 private:
     int m_active = 1;
@@ -61,7 +81,9 @@ private:
 // menus of text fields) in the language of a language number: Qt's
 // catalogue for Brazilian Portuguese (1) or Spanish (2) is installed in the
 // application, none for English (3), Qt's own language; Qt's default locale
-// (dates and file types in the file dialog) follows too. Attach table() to
+// (dates and file types in the file dialog) follows too. Texts the
+// catalogue lacks (in the print dialog's options) are supplied after it.
+// Attach table() to
 // a dispatcher to follow its language. What is installed is undone when the
 // object goes, so a library that is unloaded leaves no translator behind.
 class PlatformTexts {
@@ -82,6 +104,7 @@ private:
 
     TranslationTable m_table;
     std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QTranslator> m_missing;  // what Qt's catalogue leaves in English
     QString m_locale;
     std::unique_ptr<QLocale> m_hostLocale;  // Qt's default locale before the first change
 };

@@ -1,0 +1,10 @@
+#include "report/texts.h"
+
+namespace report {
+
+Texts& texts() {
+    static Texts t;
+    return t;
+}
+
+}  // namespace report
