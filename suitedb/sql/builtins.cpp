@@ -133,6 +133,8 @@ bool isBuiltin(std::string_view name) {
     return false;
 }
 
+std::span<const Builtin> builtins() { return kBuiltins; }
+
 bool isUnimplementedBuiltin(std::string_view name) { return kUnimplemented.count(name) > 0; }
 
 }  // namespace suitedb::sql

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace suitedb::sql {
@@ -61,6 +62,8 @@ struct Builtin {
 // Overloads (TO_CHAR, ROUND, TRUNC) are distinct entries.
 const Builtin* findBuiltin(std::string_view name, Kind first, bool firstKnown);
 bool isBuiltin(std::string_view name);
+// The whole table, for tools that walk it.
+std::span<const Builtin> builtins();
 
 // Oracle built-ins that no target writes yet: refused with ORA-03001
 // rather than taken for a package routine or an unknown name.
